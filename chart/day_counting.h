@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "calc_state.h"
+
+namespace bio {
+
+// The chart's calendar: every year divisible by 4 is a leap year, 1900 and 2100 included. The
+// published day counts of the program rely on this; it is deliberately not the Gregorian rule.
+bool IsLeapYear(std::int64_t year);
+
+// Days of a month (1..12) in a common year; 0 for any other month.
+std::int32_t MonthLength(std::int32_t month);
+
+// Days from the first of `month` to the last day of `year`, both counted; 0 for a month outside
+// 1..12.
+std::int32_t RestOfYear(std::int32_t month, std::int64_t year);
+
+struct BirthDate {
+    std::int32_t day = 0;
+    std::int32_t month = 0;
+    std::int32_t year = 0;
+};
+
+BirthDate BirthDateOf(const CalcState& state);
+
+// Days from the birth date to the last day of `year` (for a year not before the birth year).
+std::int64_t DaysToYearEnd(const BirthDate& birth, std::int64_t year);
+
+struct PeriodDays {
+    std::int32_t daysInMonth = 0;
+    std::int64_t dayNumber = 0;
+    std::int32_t phasePhysical = 0;
+    std::int32_t phaseEmotional = 0;
+    std::int32_t phaseIntellectual = 0;
+};
+
+// The counts of a chart month: days from the birth date to its first day, its length and the
+// three cycle phases (remainders truncated toward zero).
+PeriodDays ComputePeriodDays(const BirthDate& birth, std::int32_t periodMonth,
+                             std::int32_t periodYear);
+
+// Fills DaysInMonth, DayNumber and the phases of `state` for its period month. For a month
+// outside 1..12 DaysInMonth keeps its value.
+void CountPeriodDays(CalcState& state);
+
+// Signed days from the birth date to the given date: 0 on the birth date, negative before it.
+std::int64_t CountDayOfLife(const BirthDate& birth, std::int32_t day, std::int32_t month,
+                            std::int64_t year);
+
+}  // namespace bio

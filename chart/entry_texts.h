@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace bio {
+
+// The texts of the seven entry fields, as 8-bit strings.
+struct EntryTexts {
+    std::string Input1;    // birth day
+    std::string Input2;    // birth month
+    std::string Input3;    // birth year
+    std::string I_Meno;    // first name and surname
+    std::string I_Rodne;   // maiden surname, may be empty
+    std::string Obdobie1;  // period month: 1..12, or 99 for all months
+    std::string Obdobie2;  // period year
+};
+
+}  // namespace bio

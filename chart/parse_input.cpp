@@ -1,0 +1,90 @@
+#include "parse_input.h"
+
+#include "text_to_int.h"
+
+namespace bio {
+
+void ComposeRecord(CalcRecord& record, const EntryTexts& fields) {
+    StagingBuffer staging;
+    record.Clear();
+
+    staging.StageDigits(fields.Input1 + "." + fields.Input2 + "." + fields.Input3);
+    record.AppendCodes(staging.Codes());
+    record.AppendText("# ");
+
+    staging.StageText(fields.I_Meno);
+    record.AppendCodes(staging.Codes());
+
+    staging.StageText(fields.I_Rodne);
+    record.AppendText("(sl.");
+    record.AppendCodes(staging.Codes());
+
+    record.AppendText(")");
+    record.AppendText(" #\r\n|");
+
+    staging.StageDigits(fields.Obdobie1 + "." + fields.Obdobie2);
+    record.AppendCodes(staging.Codes());
+
+    record.AppendText("# ");
+    record.AppendText(" #");
+}
+
+namespace {
+
+bool IsChartMonth(std::int32_t month) { return month >= 1 && month <= 12; }
+
+bool IsAcceptedPeriodMonth(std::int32_t month) {
+    return IsChartMonth(month) || month == AllMonthsCode;
+}
+
+// The validation rules, in their order; the first one that fails refuses the input.
+bool PassesRules(const CalcState& state, std::string_view obdobie1Text) {
+    if (!IsChartMonth(state.BirthMonth)) {
+        return false;
+    }
+    if (state.BirthDay < 1 || state.BirthDay > 31) {
+        return false;
+    }
+    if (state.PeriodYear < state.BirthYear) {
+        return false;
+    }
+    if (!IsAcceptedPeriodMonth(TextToInt(obdobie1Text))) {
+        return false;
+    }
+    // A "|" inside a name can make the record's period month differ from the field's; a month
+    // that does not exist would give a meaningless chart, so it is refused as well.
+    return IsAcceptedPeriodMonth(state.PeriodMonth);
+}
+
+}  // namespace
+
+void ParseInput(CalcRecord& record, std::string_view obdobie1Text, CalcState& state,
+                MessageReporter& reporter) {
+    state.InputValid = true;
+    record.ReadPos = 0;
+
+    state.BirthDay = record.ReadNumber();
+    record.ReadChar();
+    state.BirthMonth = record.ReadNumber();
+    record.ReadChar();
+    state.BirthYear = record.ReadNumber();
+    while (record.ReadPos < record.Length() && record.ReadChar() != '|') {
+    }
+    state.PeriodMonth = record.ReadNumber();
+    record.ReadChar();
+    state.PeriodYear = record.ReadNumber();
+
+    if (!PassesRules(state, obdobie1Text)) {
+        reporter.ShowMessage(kRejectionText, kRejectionCaption);
+        state.InputValid = false;
+    }
+}
+
+bool ReadRequest(const EntryTexts& fields, CalcState& state, MessageReporter& reporter) {
+    CalcRecord record;
+    ComposeRecord(record, fields);
+    ParseInput(record, fields.Obdobie1, state, reporter);
+    return state.InputValid;
+}
+
+}  // namespace bio

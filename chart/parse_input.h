@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "calc_record.h"
+#include "calc_state.h"
+#include "entry_texts.h"
+
+namespace bio {
+
+inline constexpr std::string_view kRejectionText = "Zadane vstupne udaje su chybne!";
+inline constexpr std::string_view kRejectionCaption = "Chyba";
+
+// Shows a modal message box; the window gives the real one, tests and tools their own.
+class MessageReporter {
+public:
+    virtual ~MessageReporter() = default;
+    virtual void ShowMessage(std::string_view text, std::string_view caption) = 0;
+};
+
+// Empties the record and builds it from the field texts.
+void ComposeRecord(CalcRecord& record, const EntryTexts& fields);
+
+// Reads the record back into the state and validates it. On refusal shows the rejection box
+// through `reporter` and leaves InputValid false. Throws ConversionError when the period-month
+// text cannot be converted and the earlier rules hold.
+void ParseInput(CalcRecord& record, std::string_view obdobie1Text, CalcState& state,
+                MessageReporter& reporter);
+
+// ComposeRecord then ParseInput, as a calculation request does; returns InputValid.
+bool ReadRequest(const EntryTexts& fields, CalcState& state, MessageReporter& reporter);
+
+}  // namespace bio
