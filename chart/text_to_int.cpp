@@ -4,10 +4,16 @@
 
 namespace bio {
 
-ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
-
 namespace {
+
+std::string ConversionMessage(std::string_view text) {
+    std::string message;
+    message.reserve(text.size() + 32);
+    message.push_back('\'');
+    message.append(text);
+    message.append("' is not a valid integer value");
+    return message;
+}
 
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -39,6 +45,9 @@ std::size_t HexPrefixLength(std::string_view rest) {
 }
 
 }  // namespace
+
+ConversionError::ConversionError(std::string_view text)
+    : std::runtime_error(ConversionMessage(text)) {}
 
 std::int32_t TextToInt(std::string_view text) {
     std::size_t pos = 0;

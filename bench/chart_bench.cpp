@@ -1,0 +1,149 @@
+// The cost of one chart, piece by piece, next to the floors it is measured against.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstring>
+
+#include "chart_renderer.h"
+#include "chart_template.h"
+#include "day_counting.h"
+#include "jpeg_baseline.h"
+#include "jpeg_export.h"
+#include "parse_input.h"
+
+namespace {
+
+class SilentReporter : public bio::MessageReporter {
+public:
+    void ShowMessage(std::string_view, std::string_view) override {}
+};
+
+const bio::EntryTexts kFields{"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"};
+const bio::EntryTexts kAllMonths{"15", "6", "1980", "Ab Cd", "Ef", "99", "2000"};
+
+bio::RenderInputs Inputs(const bio::ChartClock& clock) {
+    return {QString::fromLatin1(kFields.I_Meno), QString::fromLatin1(kFields.I_Rodne), &clock,
+            QLocale(QLocale::Slovak, QLocale::Slovakia)};
+}
+
+bio::CalcState AcceptedState() {
+    bio::CalcState state;
+    SilentReporter reporter;
+    bio::ReadRequest(kFields, state, reporter);
+    return state;
+}
+
+QImage RenderedChart() {
+    const bio::FixedClock clock(QDate(2024, 6, 1));
+    bio::CalcState state = AcceptedState();
+    QImage image = bio::FreshChartImage();
+    bio::RenderChart(state, image, Inputs(clock));
+    return image;
+}
+
+void BM_CountPeriodDays(benchmark::State& st) {
+    bio::CalcState state = AcceptedState();
+    for (auto _ : st) {
+        bio::CountPeriodDays(state);
+        benchmark::DoNotOptimize(state.DayNumber);
+    }
+}
+BENCHMARK(BM_CountPeriodDays);
+
+void BM_MemcpyRaster(benchmark::State& st) {
+    const QImage& source = bio::ChartTemplate();
+    QImage target(source.size(), source.format());
+    for (auto _ : st) {
+        std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyRaster);
+
+void BM_TemplateReset(benchmark::State& st) {
+    bio::ChartTemplate();  // drawn once, as in the window
+    for (auto _ : st) {
+        QImage image = bio::FreshChartImage();
+        image.bits();  // the first write is where the copy really happens
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_TemplateReset);
+
+void BM_RenderChart(benchmark::State& st) {
+    const bio::FixedClock clock(QDate(2024, 6, 1));
+    const bio::RenderInputs inputs = Inputs(clock);
+    bio::CalcState state = AcceptedState();
+    for (auto _ : st) {
+        st.PauseTiming();
+        QImage image = bio::FreshChartImage();
+        image.bits();
+        st.ResumeTiming();
+        bio::RenderChart(state, image, inputs);
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_RenderChart);
+
+void BM_EncodeJpegFloat(benchmark::State& st) {
+    const QImage chart = RenderedChart();
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(bio::EncodeChartJpeg(chart));
+    }
+}
+BENCHMARK(BM_EncodeJpegFloat);
+
+void BM_EncodeJpegIslowBaseline(benchmark::State& st) {
+    const QImage chart = RenderedChart();
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(bio::bench::EncodeIslowBaseline(chart));
+    }
+}
+BENCHMARK(BM_EncodeJpegIslowBaseline);
+
+// What one click of "Prepocitaj" costs: reset, compose, parse, render.
+void BM_WholeRequest(benchmark::State& st) {
+    const bio::FixedClock clock(QDate(2024, 6, 1));
+    const bio::RenderInputs inputs = Inputs(clock);
+    SilentReporter reporter;
+    bio::CalcState state;
+    for (auto _ : st) {
+        QImage image = bio::FreshChartImage();
+        if (bio::ReadRequest(kFields, state, reporter)) {
+            bio::RenderChart(state, image, inputs);
+        }
+        benchmark::DoNotOptimize(image);
+    }
+}
+BENCHMARK(BM_WholeRequest);
+
+// Twelve month steps after period month 99: reset and render each month from the state alone.
+void BM_TwelveMonthSteps(benchmark::State& st) {
+    const bio::FixedClock clock(QDate(2024, 6, 1));
+    const bio::RenderInputs inputs = Inputs(clock);
+    SilentReporter reporter;
+    bio::CalcState state;
+    bio::ReadRequest(kAllMonths, state, reporter);
+    for (auto _ : st) {
+        for (std::int32_t month = 1; month <= 12; ++month) {
+            state.PeriodMonth = month;
+            QImage image = bio::FreshChartImage();
+            bio::RenderChart(state, image, inputs);
+            benchmark::DoNotOptimize(image);
+        }
+    }
+}
+BENCHMARK(BM_TwelveMonthSteps);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
