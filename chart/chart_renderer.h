@@ -3,43 +3,70 @@
 #include <QDate>
 #include <QImage>
 #include <QLocale>
+#include <QRgb>
 #include <QString>
+#include <cstdint>
 
 #include "calc_state.h"
+#include "chart_canvas.h"
 
 namespace bio {
 
 // Where the renderer gets today's date from: the system clock in the window, a fixed date in
 // tests and in the command-line renderer's --today.
 class ChartClock {
-public:
+  public:
     virtual ~ChartClock() = default;
     virtual QDate Today() const = 0;
 };
 
 class SystemClock final : public ChartClock {
-public:
+  public:
     QDate Today() const override;
 };
 
 class FixedClock final : public ChartClock {
-public:
+  public:
     explicit FixedClock(QDate date) : date_(date) {}
     QDate Today() const override { return date_; }
 
-private:
+  private:
     QDate date_;
 };
 
 // Everything the renderer reads from outside CalcState.
 struct RenderInputs {
-    QString meno;   // text of I_Meno, as it stands
-    QString rodne;  // text of I_Rodne, as it stands
-    const ChartClock* clock = nullptr;
-    QLocale locale;  // its short date format writes the date of processing
+    QString meno;                       // text of I_Meno, as it stands
+    QString rodne;                      // text of I_Rodne, as it stands
+    const ChartClock* clock = nullptr;  // the system clock when null
+    QLocale locale;                     // its short date format writes the date of processing
 };
+
+// The colours the renderer draws in.
+inline constexpr QRgb kBlack = 0xff000000;
+inline constexpr QRgb kWhite = 0xffffffff;
+inline constexpr QRgb kMaroon = 0xff800000;
+inline constexpr QRgb kCurveBlue = 0xff0000ff;
+inline constexpr QRgb kCurveGreen = 0xff008000;
+inline constexpr QRgb kCurveRed = 0xffff0000;
 
 // Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template.
 void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs);
+
+// One cycle curve over days 0..DaysInMonth with the curve parameters of `state`; leaves the pen
+// in `color`.
+void DrawCurve(const CalcState& state, ChartCanvas& canvas, std::int32_t phase, std::int32_t period,
+               QRgb color);
+
+// The values of days 1..DaysInMonth into table row `row` (1..3) with the row parameters of
+// `state`; leaves the font colour at `color`.
+void DrawValueRow(const CalcState& state, ChartCanvas& canvas, std::int32_t phase,
+                  std::int32_t period, QRgb color, std::int32_t row);
+
+// The table text of a value: "-d" when negative, " d" otherwise.
+QString ValueText(std::int32_t value);
+
+// Days lived on `today`, as the chart's header shows them.
+std::int64_t DayOfLifeOn(const CalcState& state, QDate today);
 
 }  // namespace bio

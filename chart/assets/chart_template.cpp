@@ -1,17 +1,149 @@
 #include "chart_template.h"
 
+#include <QRgb>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "template_emblem.h"
+#include "template_lettering.h"
+
 namespace bio {
 
-// Placeholder until the template lands: a white raster.
-const QImage& ChartTemplate() {
-    static const QImage image = [] {
-        QImage img(640, 480, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        return img;
-    }();
+namespace {
+
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
+constexpr QRgb kMaroon = 0xff800000;
+constexpr QRgb kLightBlue = 0xff4040ff;
+constexpr QRgb kGreen = 0xff008000;
+constexpr QRgb kLightRed = 0xffff4040;
+
+// Both ends inclusive.
+void HorizontalLine(QImage& image, int x1, int x2, int y) {
+    for (int x = x1; x <= x2; ++x) {
+        image.setPixel(x, y, kBlack);
+    }
+}
+
+void VerticalLine(QImage& image, int x, int y1, int y2) {
+    for (int y = y1; y <= y2; ++y) {
+        image.setPixel(x, y, kBlack);
+    }
+}
+
+void DrawAxes(QImage& image) {
+    HorizontalLine(image, 0, 558, 32);
+    HorizontalLine(image, 0, 558, 56);
+
+    VerticalLine(image, 31, 112, 319);
+    for (int step = 1; step <= 9; ++step) {
+        HorizontalLine(image, 29, 33, 216 - 10 * step);
+        HorizontalLine(image, 29, 33, 216 + 10 * step);
+    }
+    HorizontalLine(image, 0, 639, 216);
+    for (int day = 1; day <= 31; ++day) {
+        const int reach = day % 10 == 0 ? 3 : 2;
+        VerticalLine(image, 31 + 18 * day, 216 - reach, 216 + reach);
+    }
+}
+
+void DrawArrows(QImage& image) {
+    // Up: tip (15, 140), barbs widening to (12, 148) and (18, 148).
+    VerticalLine(image, 15, 140, 169);
+    // Down: tip (15, 291), barbs widening to (12, 283) and (18, 283).
+    VerticalLine(image, 15, 263, 291);
+    for (const auto& [offset, upRows, downRows] :
+         {std::tuple{1, std::pair{142, 143}, std::pair{287, 289}},
+          std::tuple{2, std::pair{144, 146}, std::pair{285, 286}},
+          std::tuple{3, std::pair{147, 148}, std::pair{283, 284}}}) {
+        for (const int x : {15 - offset, 15 + offset}) {
+            VerticalLine(image, x, upRows.first, upRows.second);
+            VerticalLine(image, x, downRows.first, downRows.second);
+        }
+    }
+    // Right: tip (629, 222), barbs back to (619, 219) and (619, 225).
+    HorizontalLine(image, 604, 629, 222);
+    HorizontalLine(image, 624, 627, 221);
+    HorizontalLine(image, 621, 623, 220);
+    HorizontalLine(image, 619, 620, 219);
+    HorizontalLine(image, 625, 627, 223);
+    HorizontalLine(image, 621, 624, 224);
+    HorizontalLine(image, 619, 620, 225);
+}
+
+void DrawTableGrid(QImage& image) {
+    for (int y = 352; y <= 432; y += 20) {
+        HorizontalLine(image, 0, 598, y);
+    }
+    VerticalLine(image, 0, 352, 432);
+    for (int j = 0; j <= 31; ++j) {
+        VerticalLine(image, 40 + 18 * j, 352, 432);
+    }
+}
+
+void DrawLabels(QImage& image) {
+    struct Label {
+        std::string_view text;
+        QRgb color;
+        int x;
+        int baseline;
+    };
+    for (const Label& label : {
+             Label{"Spracovane dna:", kMaroon, 31, 49},
+             Label{"den zivota", kMaroon, 451, 49},
+             Label{"Obdobie:", kMaroon, 31, 73},
+             Label{"- fyzicky cyklus", kLightBlue, 395, 73},
+             Label{"- emocionalny cyklus", kGreen, 395, 89},
+             Label{"- intelektualny cyklus", kLightRed, 395, 105},
+             Label{"+9", kBlack, 8, 128},
+             Label{"-9", kBlack, 8, 308},
+             Label{"dni", kBlack, 606, 234},
+             Label{"den", kBlack, 9, 364},
+             Label{"f.c.", kLightBlue, 5, 384},
+             Label{"e.c.", kGreen, 5, 404},
+             Label{"i.c.", kLightRed, 5, 424},
+         }) {
+        DrawLettering(image, label.x, label.baseline, label.text, label.color);
+    }
+    // The day scale under the zero line, each number centred on its tick.
+    for (const int day : {1, 5, 10, 15, 20, 25, 30}) {
+        const std::string text = std::to_string(day);
+        const int tickX = 31 + 18 * day;
+        DrawLettering(image, tickX - (text.size() == 1 ? 3 : 7), 230, text, kBlack);
+    }
+    // The day numbers of the table header, right-aligned in their columns.
+    for (int day = 1; day <= 31; ++day) {
+        const std::string text = std::to_string(day);
+        DrawLettering(image, 40 + 18 * day - kLetteringCellWidth * static_cast<int>(text.size()),
+                      364, text, kBlack);
+    }
+}
+
+QImage DrawTemplate() {
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(kWhite);
+    // 96 pixels per inch.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    DrawAxes(image);
+    DrawArrows(image);
+    DrawTableGrid(image);
+    DrawEmblem(image);
+    DrawLabels(image);
     return image;
 }
 
-QImage FreshChartImage() { return ChartTemplate(); }
+}  // namespace
+
+const QImage& ChartTemplate() {
+    static const QImage image = DrawTemplate();
+    return image;
+}
+
+QImage FreshChartImage() {
+    return ChartTemplate();
+}
 
 }  // namespace bio

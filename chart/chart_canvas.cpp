@@ -1,0 +1,138 @@
+#include "chart_canvas.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "window_font.h"
+
+namespace bio {
+
+ChartCanvas::ChartCanvas(QImage& image)
+    : image_(image),
+      pen_(qRgb(0, 0, 0)),
+      brush_(qRgb(255, 255, 255)),
+      fontColor_(qRgb(0, 0, 0)),
+      font_(WindowFont()) {}
+
+void ChartCanvas::Plot(int x, int y, QRgb color) {
+    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) {
+        return;
+    }
+    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = color;
+}
+
+// Fills x1..x2-1 by y1..y2-1, clipped.
+void ChartCanvas::Fill(int x1, int y1, int x2, int y2, QRgb color) {
+    const int left = std::max(x1, 0);
+    const int top = std::max(y1, 0);
+    const int right = std::min(x2, image_.width());
+    const int bottom = std::min(y2, image_.height());
+    for (int y = top; y < bottom; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(row + left, row + std::max(left, right), color);
+    }
+}
+
+void ChartCanvas::LineTo(int x, int y) {
+    // 64-bit so that far-away end points cannot overflow the error term.
+    std::int64_t px = current_.x();
+    std::int64_t py = current_.y();
+    const std::int64_t dx = std::abs(static_cast<std::int64_t>(x) - px);
+    const std::int64_t dy = std::abs(static_cast<std::int64_t>(y) - py);
+    const int sx = x >= px ? 1 : -1;
+    const int sy = y >= py ? 1 : -1;
+    const auto plot = [this](std::int64_t ix, std::int64_t iy) {
+        if (ix >= 0 && iy >= 0 && ix < image_.width() && iy < image_.height()) {
+            Plot(static_cast<int>(ix), static_cast<int>(iy), pen_);
+        }
+    };
+    if (dx >= dy) {
+        std::int64_t err = 2 * dy - dx;
+        for (std::int64_t i = 0; i < dx; ++i) {
+            plot(px, py);
+            if (err > 0) {
+                py += sy;
+                err -= 2 * dx;
+            }
+            err += 2 * dy;
+            px += sx;
+        }
+    } else {
+        std::int64_t err = 2 * dx - dy;
+        for (std::int64_t i = 0; i < dy; ++i) {
+            plot(px, py);
+            if (err > 0) {
+                px += sx;
+                err -= 2 * dy;
+            }
+            err += 2 * dx;
+            py += sy;
+        }
+    }
+    current_ = QPoint(x, y);
+}
+
+int ChartCanvas::CharacterCount(const QString& text) {
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        }
+        ++count;
+    }
+    return count;
+}
+
+int ChartCanvas::TextWidth(const QString& text) const {
+    return kWindowFontAdvance * CharacterCount(text);
+}
+
+void ChartCanvas::TextOut(int x, int y, const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    const std::int64_t width = static_cast<std::int64_t>(TextWidth(text));
+    Fill(x, y, static_cast<int>(std::min<std::int64_t>(x + width, image_.width() + 1)),
+         y + kWindowFontCellHeight, brush_);
+
+    QPainter painter(&image_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font_);
+    painter.setPen(QColor(fontColor_));
+    painter.setClipRect(image_.rect());
+    // One character per 7-pixel cell, each drawn on its own: a character the face lacks is then
+    // drawn from a fallback font without pushing the ones after it off their cells.
+    std::int64_t cellX = x;
+    const int baseline = y + kBaselineOffset;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            length = 2;
+        }
+        // Glyphs never reach more than a cell beyond their own, so far-off cells are skipped.
+        if (cellX >= image_.width()) {
+            break;
+        }
+        if (cellX + 2 * kWindowFontAdvance > 0) {
+            painter.drawText(QPoint(static_cast<int>(cellX), baseline), text.mid(i, length));
+        }
+        i += length - 1;
+        cellX += kWindowFontAdvance;
+    }
+}
+
+void ChartCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 <= x1 || y2 <= y1) {
+        return;
+    }
+    Fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, brush_);
+    Fill(x1, y1, x2, y1 + 1, pen_);
+    Fill(x1, y2 - 1, x2, y2, pen_);
+    Fill(x1, y1, x1 + 1, y2, pen_);
+    Fill(x2 - 1, y1, x2, y2, pen_);
+}
+
+}  // namespace bio

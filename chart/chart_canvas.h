@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRgb>
+#include <QString>
+
+namespace bio {
+
+// The drawing surface of a chart image: a pen, a brush and a font with its colour that persist
+// from one operation to the next, and the few operations the chart is made of. Lines and
+// rectangles are rasterised here rather than by QPainter, whose end-pixel and stepping rules
+// differ from the chart's. Everything is clipped to the image.
+class ChartCanvas {
+  public:
+    // `image` must be Format_RGB32 and outlive the canvas. Starts with a black pen, a white
+    // brush, black font colour and the window font.
+    explicit ChartCanvas(QImage& image);
+
+    void SetPenColor(QRgb color) { pen_ = color; }
+    void SetBrushColor(QRgb color) { brush_ = color; }
+    void SetFont(const QFont& font) { font_ = font; }
+    void SetFontColor(QRgb color) { fontColor_ = color; }
+    QRgb PenColor() const { return pen_; }
+    QRgb BrushColor() const { return brush_; }
+    QRgb FontColor() const { return fontColor_; }
+
+    void MoveTo(int x, int y) { current_ = QPoint(x, y); }
+    // Paints from the current point towards (x, y) with integer Bresenham steps: the start pixel
+    // and every pixel but (x, y) itself. (x, y) becomes the current point.
+    void LineTo(int x, int y);
+
+    // Fills the box of the text (TextWidth x 16 from (x, y)) with the brush, then draws the
+    // glyphs in the font colour, unsmoothed. An empty text draws nothing.
+    void TextOut(int x, int y, const QString& text);
+    int TextWidth(const QString& text) const;
+
+    // Outline with the pen and inside with the brush; together they cover x1..x2-1 by y1..y2-1.
+    void Rectangle(int x1, int y1, int x2, int y2);
+
+    // Where the text baseline lies below the top of its 16-pixel cell. The font's ascent is 10
+    // and its descent 4; 11 centres those 14 rows in the cell with one row to spare above and
+    // puts the baseline on the rows the template's labels stand on (top 38 -> 49, 62 -> 73).
+    static constexpr int kBaselineOffset = 11;
+
+    // Characters as the font draws them: a surrogate pair counts once.
+    static int CharacterCount(const QString& text);
+
+  private:
+    void Plot(int x, int y, QRgb color);
+    void Fill(int x1, int y1, int x2, int y2, QRgb color);
+
+    QImage& image_;
+    QRgb pen_;
+    QRgb brush_;
+    QRgb fontColor_;
+    QFont font_;
+    QPoint current_;
+};
+
+}  // namespace bio

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QFont>
+
+namespace bio {
+
+// The one font of the program: every control of the window and every text the renderer writes.
+// "Courier New" bold at a 12-pixel em, unsmoothed and fully hinted so that each character
+// advances exactly 7 pixels (on Debian it resolves to Liberation Mono Bold).
+QFont WindowFont();
+
+// Pixels each character of the window font advances, and the height of its text cell.
+inline constexpr int kWindowFontAdvance = 7;
+inline constexpr int kWindowFontCellHeight = 16;
+
+}  // namespace bio
