@@ -2,6 +2,13 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "print_errors.h"
+
+class QPrinter;
 
 namespace bio {
 
@@ -9,8 +16,41 @@ namespace bio {
 // (150, 150) up to (W - 150, H/2 - 150), right and bottom edges exclusive.
 QRect ChartPrintRect(int pageWidth, int pageHeight);
 
-// Prints the chart on one portrait page of the default printer. Errors are thrown as
-// std::runtime_error with the user-facing text.
+// A printer object: the default printer chosen at its first successful selection and kept for
+// the object's life, and at most one open job. The program uses one (ProgramChartPrinter);
+// tests make their own.
+class ChartPrinter {
+  public:
+    // Called once while a job is open, between drawing and ending the page; by default it
+    // dispatches the pending events, so the window repaints and a second click is answered.
+    using SpoolHook = std::function<void()>;
+
+    ChartPrinter();
+    explicit ChartPrinter(SpoolHook whileSpooling);
+    ~ChartPrinter();
+    ChartPrinter(const ChartPrinter&) = delete;
+    ChartPrinter& operator=(const ChartPrinter&) = delete;
+
+    // Prints the chart on one portrait page of the selected printer, selecting the default
+    // printer first if none is selected yet. Throws PrintError with the user-facing text.
+    void Print(const QImage& chart);
+
+    // The selected printer's name; empty while none is selected.
+    QString SelectedPrinterName() const;
+    bool JobOpen() const { return jobOpen_; }
+
+  private:
+    void SelectDefaultPrinter();
+
+    SpoolHook whileSpooling_;
+    std::unique_ptr<QPrinter> printer_;
+    bool jobOpen_ = false;
+};
+
+// The program's printer object, created at its first use and kept until the application ends.
+ChartPrinter& ProgramChartPrinter();
+
+// Prints the chart with the program's printer object; throws PrintError.
 void PrintChart(const QImage& chart);
 
 }  // namespace bio

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace bio {
+
+// A printing failure; what() is the text the user sees.
+class PrintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* NoDefaultPrinterText =
+    "There is no default printer currently selected";
+inline constexpr const char* NotSupportedText = "Operation not supported on selected printer";
+inline constexpr const char* PrinterNotValidText = "Printer selected is not valid";
+inline constexpr const char* PrintingInProgressText = "Printing in progress";
+
+}  // namespace bio
