@@ -1,12 +1,55 @@
 #include "jpeg_export.h"
 
-#include <stdexcept>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "jpeg_compressor.h"
+#include "jpeg_file_replace.h"
 
 namespace bio {
 
-// Placeholder until the encoder lands.
-std::vector<unsigned char> EncodeChartJpeg(const QImage&) { return {}; }
-QString ApplyJpegExtensionRule(const QString& path) { return path; }
-void SaveChartJpeg(const QImage&, const QString&) {}
+namespace {
+
+struct FreeDeleter {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+
+}  // namespace
+
+std::vector<unsigned char> EncodeChartJpeg(const QImage& chart) {
+    // convertToFormat returns a new image; the chart itself is only read.
+    const QImage rgb = chart.format() == QImage::Format_RGB32
+                           ? chart
+                           : chart.convertToFormat(QImage::Format_RGB32);
+    if (rgb.isNull() && !chart.isNull()) {
+        throw OutOfMemoryError();  // Qt reports a failed allocation with a null image
+    }
+    const Rgb32Raster raster{rgb.constBits(), rgb.bytesPerLine(),
+                             static_cast<unsigned>(rgb.width()),
+                             static_cast<unsigned>(rgb.height())};
+    const CompressOutcome outcome = CompressRgb32(raster);
+    const std::unique_ptr<unsigned char, FreeDeleter> stream(outcome.data);
+    if (outcome.failed) {
+        ThrowJpegFailure(outcome.msg_code);
+    }
+    try {
+        return std::vector<unsigned char>(stream.get(), stream.get() + outcome.size);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+}
+
+QString ApplyJpegExtensionRule(const QString& path) {
+    if (path.size() < 4 || path.at(path.size() - 4) != QLatin1Char('.')) {
+        return path + QStringLiteral(".jpg");
+    }
+    return path;
+}
+
+void SaveChartJpeg(const QImage& chart, const QString& path) {
+    const std::vector<unsigned char> stream = EncodeChartJpeg(chart);
+    ReplaceFileContents(path, stream.data(), stream.size());
+}
 
 }  // namespace bio

@@ -4,18 +4,24 @@
 #include <QString>
 #include <vector>
 
+#include "jpeg_errors.h"
+
 namespace bio {
 
-// Encodes the chart as a baseline JFIF file in memory (libjpeg, float DCT, quality 90).
-// Throws std::runtime_error("JPEG error #N") when libjpeg fails, std::bad_alloc when memory runs
-// out.
+// Encodes the chart as a baseline JFIF file in memory (libjpeg, RGB samples, float DCT,
+// quality 90 with baseline forced, 2x2 luminance sampling). Any QImage is accepted; it is
+// converted to 24-bit RGB on a copy and never altered. Width and height come from the raster.
+// Throws JpegError ("JPEG error #N", a std::runtime_error) when libjpeg fails and
+// OutOfMemoryError ("Out of memory", a std::runtime_error) when memory runs out.
 std::vector<unsigned char> EncodeChartJpeg(const QImage& chart);
 
-// Appends ".jpg" unless the fourth character from the end is a ".".
+// Appends ".jpg" unless the fourth character from the end is a "."; shorter names always get it.
 QString ApplyJpegExtensionRule(const QString& path);
 
-// Encodes the chart, then replaces `path` with the result; an existing file is never left empty
-// or partly written. Throws std::runtime_error("Cannot create file PATH") and friends.
+// Encodes the chart first, then replaces `path` with the result; a failure never leaves an
+// existing file changed, nor an empty or partial file behind. Throws the errors of
+// EncodeChartJpeg, std::runtime_error("Cannot create file PATH") when the file cannot be created
+// or replaced and std::runtime_error("Cannot write file PATH") when writing it fails.
 void SaveChartJpeg(const QImage& chart, const QString& path);
 
 }  // namespace bio

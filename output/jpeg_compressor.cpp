@@ -1,0 +1,108 @@
+#include "jpeg_compressor.h"
+
+#include <cstdio>  // jpeglib.h needs FILE
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg_memory_dest.h"
+
+namespace bio {
+
+namespace {
+
+constexpr int kQuality = 90;
+
+struct ErrorTrap {
+    jpeg_error_mgr pub;  // first member: libjpeg's err pointer points here
+    std::jmp_buf jump;
+};
+
+// Everything the run touches lives here, outside the frame that calls setjmp, so nothing in
+// that frame changes between setjmp and longjmp.
+struct CompressJob {
+    jpeg_compress_struct cinfo;
+    ErrorTrap trap;
+    JpegMemoryDest dest;
+    const Rgb32Raster* raster;
+};
+
+// Internal linkage: C language linkage alone would export these names.
+extern "C" {
+
+[[noreturn]] static void TrapErrorExit(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorTrap*>(cinfo->err)->jump, 1);
+}
+
+// Warnings and trace messages are not shown anywhere.
+static void DropMessage(j_common_ptr) {}
+static void DropEmitMessage(j_common_ptr, int) {}
+
+}  // extern "C"
+
+void FillRgbRow(const unsigned char* src, JSAMPROW dst, unsigned width) {
+    for (unsigned x = 0; x < width; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, src + 4 * std::size_t{x}, sizeof pixel);
+        dst[3 * x] = static_cast<JSAMPLE>((pixel >> 16) & 0xff);
+        dst[3 * x + 1] = static_cast<JSAMPLE>((pixel >> 8) & 0xff);
+        dst[3 * x + 2] = static_cast<JSAMPLE>(pixel & 0xff);
+    }
+}
+
+// Returns true on success. On a fatal error libjpeg jumps back to the setjmp below; the object
+// is destroyed on both roads.
+bool RunCompressor(CompressJob* job) {
+    job->cinfo.err = jpeg_std_error(&job->trap.pub);
+    job->trap.pub.error_exit = TrapErrorExit;
+    job->trap.pub.output_message = DropMessage;
+    job->trap.pub.emit_message = DropEmitMessage;
+    if (setjmp(job->trap.jump) != 0) {
+        // cinfo.mem is null if creation itself failed; jpeg_destroy copes with that.
+        jpeg_destroy_compress(&job->cinfo);
+        return false;
+    }
+    jpeg_create_compress(&job->cinfo);
+    UseJpegMemoryDest(&job->cinfo, &job->dest);
+    job->cinfo.image_width = job->raster->width;
+    job->cinfo.image_height = job->raster->height;
+    job->cinfo.input_components = 3;
+    job->cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&job->cinfo);
+    job->cinfo.dct_method = JDCT_FLOAT;
+    jpeg_set_quality(&job->cinfo, kQuality, TRUE);
+    jpeg_start_compress(&job->cinfo, TRUE);
+    // Allocated only now: jpeg_start_compress has checked the dimensions. The pool is freed
+    // with the object.
+    JSAMPARRAY row = (*job->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&job->cinfo),
+                                                     JPOOL_IMAGE, 3 * job->raster->width, 1);
+    while (job->cinfo.next_scanline < job->cinfo.image_height) {
+        FillRgbRow(job->raster->bits + job->raster->bytes_per_line *
+                                           static_cast<std::ptrdiff_t>(job->cinfo.next_scanline),
+                   row[0], job->raster->width);
+        jpeg_write_scanlines(&job->cinfo, row, 1);
+    }
+    jpeg_finish_compress(&job->cinfo);
+    jpeg_destroy_compress(&job->cinfo);
+    return true;
+}
+
+}  // namespace
+
+CompressOutcome CompressRgb32(const Rgb32Raster& raster) noexcept {
+    CompressJob job;
+    std::memset(&job, 0, sizeof job);
+    job.raster = &raster;
+    const bool ok = RunCompressor(&job);
+    CompressOutcome outcome{};
+    outcome.data = job.dest.data;
+    outcome.size = ok ? job.dest.size : 0;
+    outcome.failed = !ok;
+    outcome.msg_code = ok ? 0 : job.trap.pub.msg_code;
+    return outcome;
+}
+
+}  // namespace bio
