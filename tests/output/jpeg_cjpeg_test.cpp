@@ -1,0 +1,56 @@
+// Cross-check against libjpeg-turbo's own cjpeg, fed the same pixels as a PPM.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "jpeg_export.h"
+#include "jpeg_test_files.h"
+#include "jpeg_test_image.h"
+
+namespace bio {
+namespace {
+
+QByteArray ToPpm(const QImage& image) {
+    QByteArray ppm = QByteArray("P6\n") + QByteArray::number(image.width()) + " " +
+                     QByteArray::number(image.height()) + "\n255\n";
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            ppm.append(char(qRed(pixel)));
+            ppm.append(char(qGreen(pixel)));
+            ppm.append(char(qBlue(pixel)));
+        }
+    }
+    return ppm;
+}
+
+TEST(JpegCjpegCrossCheck, SameBytesAsCjpegWithTheSameSettings) {
+    const QString cjpeg = QStringLiteral(BIORHYTHM_CJPEG);
+    if (cjpeg.isEmpty() || cjpeg.endsWith(QStringLiteral("NOTFOUND"))) {
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    }
+    QTemporaryDir dir;
+    const QImage chart = test::MakeChartLikeImage();
+    const QString ppm = dir.filePath(QStringLiteral("chart.ppm"));
+    const QString reference = dir.filePath(QStringLiteral("cjpeg.jpg"));
+    test::WriteFileBytes(ppm, ToPpm(chart));
+
+    QProcess process;
+    process.start(
+        cjpeg, {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-dct"),
+                QStringLiteral("float"), QStringLiteral("-sample"), QStringLiteral("2x2,1x1,1x1"),
+                QStringLiteral("-outfile"), reference, ppm});
+    ASSERT_TRUE(process.waitForFinished(60000)) << "cjpeg did not finish";
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    const std::vector<unsigned char> expected = test::ReadFileBytes(reference);
+    const std::vector<unsigned char> ours = EncodeChartJpeg(chart);
+    EXPECT_EQ(ours.size(), expected.size());
+    EXPECT_TRUE(ours == expected) << "the encoded stream differs from cjpeg's";
+}
+
+}  // namespace
+}  // namespace bio
