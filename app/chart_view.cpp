@@ -1,0 +1,25 @@
+#include "chart_view.h"
+
+#include <QPainter>
+
+namespace bio {
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ChartView::SetPicture(QImage picture) {
+    picture_ = std::move(picture);
+    update();
+}
+
+void ChartView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // On a scaled screen the logical 640 x 480 covers more device pixels; without smooth
+    // transformation each chart pixel becomes a sharp block instead of a blur.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.fillRect(rect(), palette().window());
+    painter.drawImage(QRectF(0, 0, picture_.width(), picture_.height()), picture_);
+}
+
+}  // namespace bio

@@ -1,0 +1,128 @@
+#include "entry_fields.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "push_button.h"
+#include "text_to_int.h"
+
+namespace bio {
+
+namespace {
+
+constexpr char16_t kCarriageReturn = 13;
+constexpr char16_t kLineFeed = 10;
+constexpr char16_t kBackspace = 8;
+constexpr char16_t kDelete = 127;
+
+bool IsKeyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason || reason == Qt::OtherFocusReason;
+}
+
+// Leaving for another application, a popup of the field (its context menu) or no control at all
+// (the window closing) is not leaving the field for another control of the window.
+bool MovesToAnotherControl(const QWidget& field, const QFocusEvent& event) {
+    if (event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason) {
+        return false;
+    }
+    const QWidget* next = QApplication::focusWidget();
+    return next != nullptr && next != &field && next->window() == field.window();
+}
+
+}  // namespace
+
+std::optional<QChar> TypedCharacter(const QKeyEvent& event) {
+    const bool control = event.modifiers() & Qt::ControlModifier;
+    const bool alt = event.modifiers() & Qt::AltModifier;
+    const int key = event.key();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return QChar(control ? kLineFeed : kCarriageReturn);
+        case Qt::Key_Backspace:
+            return QChar(control ? kDelete : kBackspace);
+        case Qt::Key_Delete:
+            return std::nullopt;
+        default:
+            break;
+    }
+    if (control && !alt && key >= Qt::Key_A && key <= Qt::Key_Z) {
+        return QChar(static_cast<char16_t>(key - Qt::Key_A + 1));
+    }
+    const QString text = event.text();
+    if (text.isEmpty() || text == QStringLiteral("\x7f")) {
+        return std::nullopt;
+    }
+    // A composed text of several characters is not one digit; a text field passes it whole.
+    return text.size() == 1 ? text.front() : QChar(QChar::ReplacementCharacter);
+}
+
+EntryField::EntryField(const ErrorReport& report, QWidget* parent)
+    : QLineEdit(parent), report_(report) {
+    // Text gets in by typing or by the context menu, not by dropping it.
+    setAcceptDrops(false);
+}
+
+void EntryField::keyPressEvent(QKeyEvent* event) {
+    const std::optional<QChar> typed = TypedCharacter(*event);
+    if (!typed || !onKeyPress) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    QChar key = *typed;
+    const bool ran = report_.Run([&] { onKeyPress(key); });
+    if (!ran || key.isNull()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void EntryField::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // Typing replaces the text after Tab, an Enter step or a programmatic move; a mouse click
+    // keeps the caret where it was clicked.
+    if (IsKeyboardReason(event->reason())) {
+        selectAll();
+    }
+}
+
+void EntryField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (!onExit || !MovesToAnotherControl(*this, *event)) {
+        return;
+    }
+    if (!report_.Run(onExit) && event->reason() == Qt::MouseFocusReason) {
+        // The click that took the focus away must not go on to press a button.
+        if (auto* button = dynamic_cast<PushButton*>(QApplication::focusWidget())) {
+            button->RefuseNextPress();
+        }
+    }
+}
+
+void NumericKeyPress(QChar& key, QWidget& target) {
+    if (key == QChar(kCarriageReturn)) {
+        target.setFocus();
+    }
+    const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
+    if (!digit && key != QChar(kBackspace)) {
+        key = QChar();
+    }
+}
+
+void TextKeyPress(QChar& key, QWidget& target) {
+    if (key == QChar(kCarriageReturn)) {
+        target.setFocus();
+    }
+}
+
+void NormaliseNumber(QLineEdit& field) {
+    if (field.text().isEmpty()) {
+        field.setText(QStringLiteral("0"));
+    }
+    const std::int32_t value = TextToInt(field.text().toLatin1().toStdString());
+    field.setText(QString::number(value));
+}
+
+}  // namespace bio

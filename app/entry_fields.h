@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QChar>
+#include <QLineEdit>
+#include <functional>
+#include <optional>
+
+#include "error_report.h"
+
+class QKeyEvent;
+
+namespace bio {
+
+// The character a key press types, as the field's key-press handler sees it: Enter is a
+// carriage return, Ctrl with a letter its control character (so Ctrl+V is code 22, not a
+// paste). Editing keys that type nothing (arrows, Home, End, Delete) give none.
+std::optional<QChar> TypedCharacter(const QKeyEvent& event);
+
+// An entry field with the key-press and exit events of the window's form.
+class EntryField final : public QLineEdit {
+  public:
+    EntryField(const ErrorReport& report, QWidget* parent);
+
+    // Sees each typed character before the field inserts it; setting it to the null character
+    // discards it.
+    std::function<void(QChar& key)> onKeyPress;
+    // Runs when the focus moves from this field to another control of the window.
+    std::function<void()> onExit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    const ErrorReport& report_;
+};
+
+// The key press of a numeric field: Enter steps to `target`; only digits and backspace get in.
+void NumericKeyPress(QChar& key, QWidget& target);
+
+// The key press of a text field: Enter steps to `target`; every character gets in.
+void TextKeyPress(QChar& key, QWidget& target);
+
+// The exit of a numeric field: the text becomes its number in plain decimal, an empty text 0.
+// Throws ConversionError, leaving the text as it was, when the text is not a whole number.
+void NormaliseNumber(QLineEdit& field);
+
+}  // namespace bio

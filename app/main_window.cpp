@@ -1,0 +1,315 @@
+#include "main_window.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMoveEvent>
+#include <QResizeEvent>
+
+#include "chart_printer.h"
+#include "chart_template.h"
+#include "entry_texts.h"
+#include "jpeg_export.h"
+#include "parse_input.h"
+#include "window_font.h"
+
+namespace {
+
+// The window's outer rectangle when it opens, frame included where the window system has one.
+constexpr QPoint kWindowPosition(235, 99);
+constexpr QSize kOuterSize(683, 579);
+constexpr int kCaptionLength = 50;
+
+template <typename Control>
+Control* Named(Control* control, const char* name, QRect geometry) {
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+bio::PushButton* MakeButton(QWidget* parent, const char* name, const char* caption,
+                            QRect geometry) {
+    return Named(new bio::PushButton(QLatin1String(caption), parent), name, geometry);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+    auto* label = Named(new QLabel(QLatin1String(caption), parent), name, geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, QRect geometry) {
+    return Named(new QGroupBox(parent), name, geometry);
+}
+
+bio::EntryField* MakeTextField(const bio::ErrorReport& report, QWidget* parent, const char* name,
+                               QRect geometry) {
+    return Named(new bio::EntryField(report, parent), name, geometry);
+}
+
+bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* parent, const char* name,
+                                  QRect geometry, int maxLength) {
+    auto* field = MakeTextField(report, parent, name, geometry);
+    field->setMaxLength(maxLength);
+    // Every digit must come through the key filter, not through an input method's commit.
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Two digits must fit a 21-pixel field in the 7-pixel font.
+    field->setTextMargins(-1, 0, -1, 0);
+    return field;
+}
+
+std::string Latin1(const QLineEdit* field) {
+    return field->text().toLatin1().toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
+    : QWidget(parent), report_(boxes), rejection_(boxes) {
+    setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
+    setFont(bio::WindowFont());
+    move(kWindowPosition);
+    resize(kOuterSize);
+    CreateControls();
+    SetUpSaveDialog();
+    ConnectHandlers();
+    // The birth-day field takes the focus when the window first becomes active.
+    Input1->setFocus();
+    FormCreate();
+}
+
+void TForm1::CreateControls() {
+    Basic_image = Named(new bio::ChartView(this), "Basic_image", QRect(16, 8, 640, 480));
+    Image = Named(new bio::ChartView(this), "Image", QRect(16, 8, 640, 480));
+    Spust = MakeButton(this, "Spust", "Prepocitaj", QRect(288, 501, 91, 25));
+    Tlac = MakeButton(this, "Tlac", "Tlac", QRect(97, 504, 75, 25));
+    Novy = MakeButton(this, "Novy", "Novy vypocet", QRect(273, 504, 115, 25));
+    Uloz = MakeButton(this, "Uloz", "Uloz", QRect(489, 504, 75, 25));
+    Group = MakeGroup(this, "Group", QRect(152, 128, 369, 153));
+    Label1 = MakeLabel(Group, "Label1", "Datum narodenia:", QRect(24, 32, 112, 16));
+    Label2 = MakeLabel(Group, "Label2", "Meno a priezvisko:", QRect(24, 72, 126, 16));
+    Label3 = MakeLabel(Group, "Label3", "Rodne priezvisko:", QRect(24, 112, 119, 16));
+    I_Meno = MakeTextField(report_, Group, "I_Meno", QRect(170, 68, 167, 24));
+    I_Rodne = MakeTextField(report_, Group, "I_Rodne", QRect(170, 108, 167, 24));
+    Input1 = MakeNumericField(report_, Group, "Input1", QRect(170, 33, 21, 24), 2);
+    Input2 = MakeNumericField(report_, Group, "Input2", QRect(202, 33, 21, 24), 2);
+    Input3 = MakeNumericField(report_, Group, "Input3", QRect(234, 33, 39, 24), 4);
+    Group2 = MakeGroup(this, "Group2", QRect(216, 344, 249, 57));
+    Label4 = MakeLabel(Group2, "Label4", "Zadaj obdobie:", QRect(32, 24, 98, 16));
+    Obdobie2 = MakeNumericField(report_, Group2, "Obdobie2", QRect(178, 17, 39, 24), 4);
+    Obdobie1 = MakeNumericField(report_, Group2, "Obdobie1", QRect(148, 17, 21, 24), 2);
+    Prev = MakeButton(this, "Prev", "Predch.", QRect(192, 504, 65, 25));
+    Next = MakeButton(this, "Next", "Nasled.", QRect(408, 504, 65, 25));
+
+    // The template's holder is never shown; charts are drawn on fresh copies of it.
+    Basic_image->SetPicture(bio::ChartTemplate());
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(Basic_image), static_cast<QWidget*>(Image),
+          static_cast<QWidget*>(Tlac), static_cast<QWidget*>(Novy), static_cast<QWidget*>(Uloz),
+          static_cast<QWidget*>(Prev), static_cast<QWidget*>(Next)}) {
+        hidden->hide();
+    }
+
+    // Input mode runs through the fields to "Prepocitaj"; chart mode through its buttons from
+    // left to right. Hidden controls are skipped, so each mode cycles on its own.
+    const QWidget* order[] = {Input1, Input2, Input3, I_Meno, I_Rodne, Obdobie1, Obdobie2,
+                              Spust,  Tlac,   Prev,   Novy,   Next,    Uloz};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+    }
+}
+
+void TForm1::SetUpSaveDialog() {
+    SavePictureDialog1 = new QFileDialog(this);
+    SavePictureDialog1->setObjectName(QStringLiteral("SavePictureDialog1"));
+    SavePictureDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SavePictureDialog1->setFileMode(QFileDialog::AnyFile);
+    SavePictureDialog1->setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+    // The extension is the save handler's own rule, never the dialog's.
+    SavePictureDialog1->setDefaultSuffix(QString());
+    SavePictureDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    SavePictureDialog1->setSizeGripEnabled(true);
+}
+
+void TForm1::ConnectHandlers() {
+    const auto onClick = [this](bio::PushButton* button, void (TForm1::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { report_.Run([this, handler] { (this->*handler)(); }); });
+    };
+    onClick(Spust, &TForm1::SpustClick);
+    onClick(Tlac, &TForm1::TlacClick);
+    onClick(Novy, &TForm1::NovyClick);
+    onClick(Uloz, &TForm1::UlozClick);
+    onClick(Prev, &TForm1::PrevClick);
+    onClick(Next, &TForm1::NextClick);
+
+    const auto onKey = [this](bio::EntryField* field, void (TForm1::*handler)(QChar&)) {
+        field->onKeyPress = [this, handler](QChar& key) { (this->*handler)(key); };
+    };
+    onKey(Input1, &TForm1::Input1KeyPress);
+    onKey(Input2, &TForm1::Input2KeyPress);
+    onKey(Input3, &TForm1::Input3KeyPress);
+    onKey(I_Meno, &TForm1::I_MenoKeyPress);
+    onKey(I_Rodne, &TForm1::I_RodneKeyPress);
+    onKey(Obdobie1, &TForm1::Obdobie1KeyPress);
+    onKey(Obdobie2, &TForm1::Obdobie2KeyPress);
+
+    const auto onExit = [this](bio::EntryField* field, void (TForm1::*handler)()) {
+        field->onExit = [this, handler] { (this->*handler)(); };
+    };
+    onExit(Input1, &TForm1::Input1Exit);
+    onExit(Input2, &TForm1::Input2Exit);
+    onExit(Input3, &TForm1::Input3Exit);
+    onExit(Obdobie1, &TForm1::Obdobie1Exit);
+    onExit(Obdobie2, &TForm1::Obdobie2Exit);
+}
+
+void TForm1::ResetChartImage() {
+    Image->SetPicture(bio::FreshChartImage());
+}
+
+void TForm1::DrawChart() {
+    bio::RenderChart(
+        state_, Image->Picture(),
+        bio::RenderInputs{I_Meno->text(), I_Rodne->text(), &clock_, QLocale::system()});
+    Image->update();
+}
+
+void TForm1::FormCreate() {
+    ResetChartImage();
+}
+
+void TForm1::SpustClick() {
+    ResetChartImage();
+    const bio::EntryTexts fields{Latin1(Input1),  Latin1(Input2),   Latin1(Input3),  Latin1(I_Meno),
+                                 Latin1(I_Rodne), Latin1(Obdobie1), Latin1(Obdobie2)};
+    if (!bio::ReadRequest(fields, state_, rejection_)) {
+        return;
+    }
+    Image->show();
+    Group->hide();
+    Group2->hide();
+    if (state_.PeriodMonth == bio::AllMonthsCode) {
+        Next->show();
+        Prev->show();
+        state_.PeriodMonth = 1;
+    }
+    DrawChart();
+    Spust->hide();
+    Tlac->show();
+    Novy->show();
+    Uloz->show();
+    Novy->setFocus();
+}
+
+void TForm1::NovyClick() {
+    Image->hide();
+    Group->show();
+    Group2->show();
+    Next->hide();
+    Prev->hide();
+    Spust->show();
+    Tlac->hide();
+    Novy->hide();
+    Uloz->hide();
+    Input1->setFocus();
+}
+
+void TForm1::PrevClick() {
+    if (state_.PeriodMonth == 1) {
+        return;
+    }
+    ResetChartImage();
+    --state_.PeriodMonth;
+    DrawChart();
+}
+
+void TForm1::NextClick() {
+    if (state_.PeriodMonth == 12) {
+        return;
+    }
+    ResetChartImage();
+    ++state_.PeriodMonth;
+    DrawChart();
+}
+
+void TForm1::TlacClick() {
+    bio::PrintChart(Image->Picture());
+}
+
+void TForm1::UlozClick() {
+    // The dialog offers the path it returned last, before the extension rule touched it.
+    SavePictureDialog1->selectFile(lastSavePath_);
+    if (SavePictureDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = SavePictureDialog1->selectedFiles();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    lastSavePath_ = chosen.front();
+    bio::SaveChartJpeg(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_));
+}
+
+void TForm1::Input1KeyPress(QChar& key) {
+    bio::NumericKeyPress(key, *Input2);
+}
+void TForm1::Input2KeyPress(QChar& key) {
+    bio::NumericKeyPress(key, *Input3);
+}
+void TForm1::Input3KeyPress(QChar& key) {
+    bio::NumericKeyPress(key, *I_Meno);
+}
+void TForm1::I_MenoKeyPress(QChar& key) {
+    bio::TextKeyPress(key, *I_Rodne);
+}
+void TForm1::I_RodneKeyPress(QChar& key) {
+    bio::TextKeyPress(key, *Obdobie1);
+}
+void TForm1::Obdobie1KeyPress(QChar& key) {
+    bio::NumericKeyPress(key, *Obdobie2);
+}
+void TForm1::Obdobie2KeyPress(QChar& key) {
+    bio::NumericKeyPress(key, *Spust);
+}
+
+void TForm1::Input1Exit() {
+    bio::NormaliseNumber(*Input1);
+}
+void TForm1::Input2Exit() {
+    bio::NormaliseNumber(*Input2);
+}
+void TForm1::Input3Exit() {
+    bio::NormaliseNumber(*Input3);
+}
+void TForm1::Obdobie1Exit() {
+    bio::NormaliseNumber(*Obdobie1);
+}
+void TForm1::Obdobie2Exit() {
+    bio::NormaliseNumber(*Obdobie2);
+}
+
+void TForm1::FitOuterSizeOnce() {
+    if (outerSizeFitted_ || !isVisible()) {
+        return;
+    }
+    // The frame is known only once a window manager has framed the window; without one there
+    // is none and the client area keeps the outer size.
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isNull()) {
+        return;
+    }
+    outerSizeFitted_ = true;
+    resize(kOuterSize - frame);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    FitOuterSizeOnce();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    FitOuterSizeOnce();
+}

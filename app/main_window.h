@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QWidget>
+
+#include "calc_state.h"
+#include "chart_renderer.h"
+#include "chart_view.h"
+#include "entry_fields.h"
+#include "error_report.h"
+#include "message_boxes.h"
+#include "push_button.h"
+
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+
+// The program's one window: the entry fields of input mode, the chart of chart mode and their
+// buttons. Which mode it is in is nothing but which controls are shown.
+class TForm1 final : public QWidget {
+  public:
+    explicit TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent = nullptr);
+
+    // The controls, in the order the window creates them.
+    bio::ChartView* Basic_image;
+    bio::ChartView* Image;
+    bio::PushButton* Spust;
+    bio::PushButton* Tlac;
+    bio::PushButton* Novy;
+    bio::PushButton* Uloz;
+    QGroupBox* Group;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    bio::EntryField* I_Meno;
+    bio::EntryField* I_Rodne;
+    bio::EntryField* Input1;
+    bio::EntryField* Input2;
+    bio::EntryField* Input3;
+    QGroupBox* Group2;
+    QLabel* Label4;
+    bio::EntryField* Obdobie2;
+    bio::EntryField* Obdobie1;
+    bio::PushButton* Prev;
+    bio::PushButton* Next;
+    QFileDialog* SavePictureDialog1;
+
+    // Event handlers.
+    void FormCreate();
+    void SpustClick();
+    void NovyClick();
+    void PrevClick();
+    void NextClick();
+    void TlacClick();
+    void UlozClick();
+    void Input1KeyPress(QChar& key);
+    void Input2KeyPress(QChar& key);
+    void Input3KeyPress(QChar& key);
+    void I_MenoKeyPress(QChar& key);
+    void I_RodneKeyPress(QChar& key);
+    void Obdobie1KeyPress(QChar& key);
+    void Obdobie2KeyPress(QChar& key);
+    void Input1Exit();
+    void Input2Exit();
+    void Input3Exit();
+    void Obdobie1Exit();
+    void Obdobie2Exit();
+
+    const bio::CalcState& State() const { return state_; }
+
+  protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void CreateControls();
+    void ConnectHandlers();
+    void SetUpSaveDialog();
+    void ResetChartImage();
+    void DrawChart();
+    void FitOuterSizeOnce();
+
+    bio::ErrorReport report_;
+    bio::BoxMessageReporter rejection_;
+    bio::CalcState state_;
+    bio::SystemClock clock_;
+    QString lastSavePath_;
+    bool outerSizeFitted_ = false;
+};
+
+// The single instance, set by the program's start.
+inline TForm1* Form1 = nullptr;

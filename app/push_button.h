@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace bio {
+
+// A push button of the window: pressed by the space bar and by Enter, never a default button.
+class PushButton final : public QPushButton {
+  public:
+    PushButton(const QString& caption, QWidget* parent);
+
+    // The mouse press that is giving this button the focus right now is not to press it: the
+    // field it took the focus from failed to leave cleanly.
+    void RefuseNextPress() { refuseNextPress_ = true; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    bool refuseNextPress_ = false;
+};
+
+}  // namespace bio
