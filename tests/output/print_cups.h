@@ -52,8 +52,9 @@ public:
 
     QString Folder() const { return base_; }
 
-    // Runs a CUPS client tool against this scheduler; returns its exit code, output in *out.
-    int Run(const QString& program, const QStringList& args, QString* out = nullptr);
+    // Runs a CUPS client tool against this scheduler; its exit code (-1: did not finish).
+    int Run(const QString& program, const QStringList& args, QString* out = nullptr,
+            QString* err = nullptr);
 
 private:
     void Require(const QString& program, const QStringList& args);
