@@ -106,7 +106,8 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     // One character per 7-pixel cell, each drawn on its own: a character the face lacks is then
     // drawn from a fallback font without pushing the ones after it off their cells.
     std::int64_t cellX = x;
-    const int baseline = y + kBaselineOffset;
+    // QPainter's baseline lies below the row the capitals stand on.
+    const int baseline = y + kBaselineOffset + 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype length = 1;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {

@@ -39,9 +39,10 @@ class ChartCanvas {
     // Outline with the pen and inside with the brush; together they cover x1..x2-1 by y1..y2-1.
     void Rectangle(int x1, int y1, int x2, int y2);
 
-    // Where the text baseline lies below the top of its 16-pixel cell. The font's ascent is 10
-    // and its descent 4; 11 centres those 14 rows in the cell with one row to spare above and
-    // puts the baseline on the rows the template's labels stand on (top 38 -> 49, 62 -> 73).
+    // The row, counted from the top of the 16-pixel cell, that capitals stand on. The font's
+    // ascent is 10 and its descent 4, so its 14 rows fill the cell from row 2 to row 15; and
+    // row 11 is the row the template's labels stand on next to the header texts (cell top 38
+    // -> 49, 62 -> 73), so the two faces share a baseline.
     static constexpr int kBaselineOffset = 11;
 
     // Characters as the font draws them: a surrogate pair counts once.

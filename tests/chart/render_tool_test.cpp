@@ -1,0 +1,197 @@
+// The command-line renderer run as a process.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <vector>
+
+#include "image_checks.h"
+#include "render_helpers.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun RunTool(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the tool must choose it itself
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BIORHYTHM_RENDER_TOOL), arguments);
+    if (!process.waitForFinished(60000)) {
+        return {};
+    }
+    ToolRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QStringList Request(const QString& periodMonth, const QString& day = QStringLiteral("15")) {
+    return {QStringLiteral("--day"),          day,
+            QStringLiteral("--month"),        QStringLiteral("6"),
+            QStringLiteral("--year"),         QStringLiteral("1980"),
+            QStringLiteral("--name"),         QStringLiteral("Ab Cd"),
+            QStringLiteral("--maiden"),       QStringLiteral("Ef"),
+            QStringLiteral("--period-month"), periodMonth,
+            QStringLiteral("--period-year"),  QStringLiteral("2000"),
+            QStringLiteral("--today"),        QStringLiteral("2024-06-01")};
+}
+
+std::vector<int> Ints(const QJsonValue& array, int from, int count) {
+    std::vector<int> numbers;
+    for (int i = from; i < from + count; ++i) {
+        numbers.push_back(array.toArray()[i].toInt(-1000));
+    }
+    return numbers;
+}
+
+class RenderTool : public testing::Test {
+  protected:
+    QString Path(const QString& name) const { return dir_.filePath(name); }
+    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
+    QTemporaryDir dir_;
+};
+
+TEST_F(RenderTool, WritesThePngTheWindowWouldShow) {
+    const ToolRun run =
+        RunTool(Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("c.png"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QImage written(Path("c.png"));
+    const auto expected = bio::test::Render({"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"});
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected.image);
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("c.png")});
+}
+
+TEST_F(RenderTool, AllMonthsGoToTwelveNumberedFilesWithOneJsonLineEach) {
+    const ToolRun run =
+        RunTool(Request(QStringLiteral("99"))
+                << QStringLiteral("--json") << QStringLiteral("-o") << Path("y.png"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QStringList expectedFiles;
+    for (int month = 1; month <= 12; ++month) {
+        expectedFiles << QStringLiteral("y-%1.png").arg(month, 2, 10, QLatin1Char('0'));
+    }
+    EXPECT_EQ(Files(), expectedFiles);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    const int lengths[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        const QJsonObject json = QJsonDocument::fromJson(lines[month - 1]).object();
+        EXPECT_EQ(json[QStringLiteral("period_month")].toInt(), month);
+        EXPECT_EQ(json[QStringLiteral("days_in_month")].toInt(), lengths[month - 1]);
+        EXPECT_EQ(json[QStringLiteral("values")].toArray()[0].toArray().size(), lengths[month - 1]);
+        EXPECT_EQ(json[QStringLiteral("points")].toArray()[2].toArray().size(),
+                  lengths[month - 1] + 1);
+    }
+    const QImage march(Path("y-03.png"));
+    const auto expected = bio::test::Render({"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"});
+    EXPECT_EQ(march.convertToFormat(QImage::Format_RGB32), expected.image);
+}
+
+TEST_F(RenderTool, JsonLineCarriesTheCountsValuesAndPoints) {
+    const ToolRun run = RunTool(Request(QStringLiteral("3")) << QStringLiteral("--json"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    ASSERT_EQ(run.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject json = QJsonDocument::fromJson(run.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(json[QStringLiteral("period_month")].toInt(), 3);
+    EXPECT_EQ(json[QStringLiteral("period_year")].toInt(), 2000);
+    EXPECT_EQ(json[QStringLiteral("month_name")].toString(), QStringLiteral("marec"));
+    EXPECT_EQ(json[QStringLiteral("day_number")].toInt(), 7199);
+    EXPECT_EQ(json[QStringLiteral("days_in_month")].toInt(), 31);
+    EXPECT_EQ(json[QStringLiteral("phases")].toArray(), (QJsonArray{0, 3, 5}));
+    EXPECT_EQ(json[QStringLiteral("day_of_life")].toInt(), 16057);
+    const QJsonArray values = json[QStringLiteral("values")].toArray();
+    const QJsonArray points = json[QStringLiteral("points")].toArray();
+    EXPECT_EQ(Ints(values[0], 0, 8), (std::vector<int>{0, 2, 4, 6, 7, 8, 8, 8}));
+    EXPECT_EQ(Ints(values[1], 0, 5), (std::vector<int>{5, 7, 8, 8, 9}));
+    EXPECT_EQ(Ints(values[2], 0, 5), (std::vector<int>{7, 8, 8, 8, 8}));
+    EXPECT_EQ(Ints(points[0], 0, 9),
+              (std::vector<int>{240, 216, 192, 169, 150, 136, 128, 126, 131}));
+    EXPECT_EQ(Ints(points[1], 1, 5), (std::vector<int>{160, 146, 135, 128, 126}));
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(RenderTool, RefusedInputReportsTheRejectionAndWritesNothing) {
+    const ToolRun run = RunTool(Request(QStringLiteral("3"), QStringLiteral("35"))
+                                << QStringLiteral("-o") << Path("c.png"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Zadane vstupne udaje su chybne!")) << run.err.constData();
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(RenderTool, ConversionErrorOfThePeriodMonthIsReported) {
+    const ToolRun run = RunTool(Request(QString()) << QStringLiteral("-o") << Path("c.png"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("'' is not a valid integer value")) << run.err.constData();
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(RenderTool, UsageErrorsExitWithTwo) {
+    const QStringList withFile = {QStringLiteral("-o"), Path("c.png")};
+    QStringList missingName = Request(QStringLiteral("3")) + withFile;
+    missingName.remove(6, 2);
+    const QList<QStringList> cases = {
+        {},
+        missingName,
+        Request(QStringLiteral("3")),  // no output and no --json
+        Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("c.gif"),
+        Request(QStringLiteral("3"))
+            << QStringLiteral("--colour") << QStringLiteral("x") << withFile,
+        Request(QStringLiteral("3"))
+            << QStringLiteral("--today") << QStringLiteral("2024-13-01") << withFile,
+        Request(QStringLiteral("3")) << QStringLiteral("stray") << withFile,
+    };
+    for (const QStringList& arguments : cases) {
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_TRUE(Files().isEmpty());
+}
+
+TEST_F(RenderTool, UnwritableFileFailsWithoutLeavingAnything) {
+    // The target is a folder, so the finished file cannot take its place.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("taken.png")));
+    const ToolRun run =
+        RunTool(Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("taken.png"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+
+    const ToolRun missingFolder =
+        RunTool(Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("no/such/c.png"));
+    EXPECT_EQ(missingFolder.exitCode, 1);
+}
+
+TEST_F(RenderTool, NamesArriveInTheLocaleEncoding) {
+    QStringList arguments = Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("c.png");
+    arguments[7] = QString::fromUtf8(
+        "\xC5\xA0"
+        "ev\xC4\x8D\xC3\xADk");  // Ševčík
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BIORHYTHM_RENDER_TOOL), arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0);
+    const QImage written = QImage(Path("c.png")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(
+        bio::test::ShowsText(written, 32, 0, arguments[7] + QStringLiteral(" (Ef)"), 0xff000000));
+}
+
+}  // namespace
