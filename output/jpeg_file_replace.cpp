@@ -55,7 +55,8 @@ struct TempFile {
 // 0666 exactly as for an ordinary create.
 TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
     const QByteArray folder = FolderOf(target);
-    const QByteArray base = target.mid(target.lastIndexOf('/') + 1);
+    // Part of the name only, so that a long file name still leaves room for the suffix.
+    const QByteArray base = target.mid(target.lastIndexOf('/') + 1).left(120);
     for (int attempt = 0; attempt < 100; ++attempt) {
         TempFile temp;
         temp.name = folder + "/." + base + "." +
@@ -111,7 +112,8 @@ void ReplaceFileContents(const QString& path, const unsigned char* bytes, std::s
     const bool exists = stat(target.constData(), &existing) == 0;
     if (exists) {
         // Rename would happily replace a file we may not write; an ordinary create would not.
-        if (!S_ISREG(existing.st_mode) || access(target.constData(), W_OK) != 0) {
+        if (!S_ISREG(existing.st_mode) ||
+            faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
             ThrowCannotCreate(path);
         }
     } else if (errno != ENOENT) {

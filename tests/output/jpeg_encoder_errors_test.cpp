@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "jpeg_export.h"
@@ -33,6 +34,10 @@ struct FailureCase {
     QImage image;
     int code;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string CaseName(const testing::TestParamInfo<FailureCase>& tested) {
     return tested.param.name;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 #include "jpeg_export.h"
 
 namespace bio {
@@ -9,6 +13,20 @@ struct RuleCase {
     const char* chosen;
     const char* target;
 };
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << '"' << c.chosen << '"';
+}
+
+// Test names from the chosen path: letters and digits kept, the rest as "_".
+std::string CaseName(const testing::TestParamInfo<RuleCase>& tested) {
+    std::string name = std::to_string(tested.index) + "_";
+    for (const char* p = tested.param.chosen; *p != '\0'; ++p) {
+        const unsigned char ch = static_cast<unsigned char>(*p);
+        name += ch < 0x80 && std::isalnum(ch) ? static_cast<char>(ch) : '_';
+    }
+    return name;
+}
 
 class JpegExtensionRule : public testing::TestWithParam<RuleCase> {};
 
@@ -32,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleCase{".jpg", ".jpg"}, RuleCase{"abc", "abc.jpg"}, RuleCase{"a", "a.jpg"},
                     RuleCase{"", ".jpg"},
                     RuleCase{"/tmp/graf \xc5\xa1.png", "/tmp/graf \xc5\xa1.png"},
-                    RuleCase{"/tmp/\xc5\xa1\xc5\xa1\xc5\xa1",
-                             "/tmp/\xc5\xa1\xc5\xa1\xc5\xa1.jpg"}));
+                    RuleCase{"/tmp/\xc5\xa1\xc5\xa1\xc5\xa1", "/tmp/\xc5\xa1\xc5\xa1\xc5\xa1.jpg"}),
+    CaseName);
 
 }  // namespace
 }  // namespace bio

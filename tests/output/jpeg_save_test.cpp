@@ -71,6 +71,13 @@ TEST(JpegSave, ReplacesAnExistingFileKeepingItsMode) {
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{QStringLiteral("chart.jpg")});
 }
 
+TEST(JpegSave, LongestFileNameStillSaves) {
+    QTemporaryDir dir;
+    const QString name = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");  // NAME_MAX
+    SaveChartJpeg(test::MakeChartLikeImage(), dir.filePath(name));
+    EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{name});
+}
+
 TEST(JpegSave, ThroughASymbolicLinkReplacesTheFileItNames) {
     QTemporaryDir dir;
     const QString real = dir.filePath(QStringLiteral("real.jpg"));
