@@ -1,0 +1,70 @@
+// Arbitrary field texts through reading the request and rendering every chart it asks for, as
+// the window does; names of any length and content reach the header.
+// Before any Qt header: Qt defines `slots` as a keyword macro, a name the splitter uses.
+#include "field_split.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdint>
+#include <cstdlib>
+
+#include "chart_renderer.h"
+#include "chart_template.h"
+#include "parse_input.h"
+#include "text_to_int.h"
+
+namespace {
+
+class SilentReporter : public bio::MessageReporter {
+  public:
+    void ShowMessage(std::string_view, std::string_view) override {}
+};
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Fonts need a GUI application; it lives for the whole run.
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
+    bio::CalcState state;
+    SilentReporter reporter;
+    try {
+        if (!bio::ReadRequest(fields, state, reporter)) {
+            return 0;
+        }
+    } catch (const bio::ConversionError&) {
+        return 0;
+    }
+    static const QImage pristine = bio::ChartTemplate().copy();
+    const bio::FixedClock clock(QDate(2024, 6, 1));
+    // One name as UTF-8 (surrogate pairs and all), the other byte for byte.
+    const bio::RenderInputs inputs{QString::fromUtf8(fields.I_Meno),
+                                   QString::fromLatin1(fields.I_Rodne), &clock, QLocale::c()};
+    const bool allMonths = state.PeriodMonth == bio::AllMonthsCode;
+    const std::int32_t first = allMonths ? 1 : state.PeriodMonth;
+    const std::int32_t last = allMonths ? 12 : state.PeriodMonth;
+    for (std::int32_t month = first; month <= last; ++month) {
+        state.PeriodMonth = month;
+        QImage chart = bio::FreshChartImage();
+        bio::RenderChart(state, chart, inputs);
+        Check(chart.size() == QSize(640, 480) && chart.format() == QImage::Format_RGB32);
+        if (month >= 1 && month <= 12) {
+            Check(state.DaysInMonth >= 28 && state.DaysInMonth <= 31);
+        }
+    }
+    Check(bio::ChartTemplate() == pristine);
+    return 0;
+}
