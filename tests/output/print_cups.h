@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -21,7 +22,7 @@ struct CapturedJob {
 // CUPS_SERVER; HOME and CUPS_SERVERROOT point into the folder so no lpoptions from outside set a
 // default. The scheduler dies with this process, even when the process crashes.
 class PrivateCups {
-public:
+  public:
     // Creates the folder and sets the environment; call before Qt first asks for a printer.
     PrivateCups();
     ~PrivateCups();
@@ -56,10 +57,10 @@ public:
     int Run(const QString& program, const QStringList& args, QString* out = nullptr,
             QString* err = nullptr);
 
-private:
+  private:
     void Require(const QString& program, const QStringList& args);
     QString base_;
-    class QProcess* cupsd_ = nullptr;
+    QProcess* cupsd_ = nullptr;
 };
 
 // The scheduler of this test process (started by the test main).

@@ -32,12 +32,11 @@ PdfSummary ReadPdfSummary(const QString& pdf) {
         return summary;
     }
     const QString text = QString::fromUtf8(out);
-    const auto pages = QRegularExpression(R"(^Pages:\s+(\d+))", QRegularExpression::MultilineOption)
-                           .match(text);
-    const auto size =
-        QRegularExpression(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts)",
-                           QRegularExpression::MultilineOption)
-            .match(text);
+    const auto pages =
+        QRegularExpression(R"(^Pages:\s+(\d+))", QRegularExpression::MultilineOption).match(text);
+    const auto size = QRegularExpression(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts)",
+                                         QRegularExpression::MultilineOption)
+                          .match(text);
     const auto rotation =
         QRegularExpression(R"(^Page rot:\s+(\d+))", QRegularExpression::MultilineOption)
             .match(text);
@@ -58,8 +57,8 @@ QImage RasterisePage(const QString& pdf, int dpi, const QRect& crop) {
     if (!dir.isValid()) {
         return {};
     }
-    QStringList args{"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile",
-                     "-aa", "no", "-aaVector", "no"};
+    QStringList args{"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", "-aa",
+                     "no", "-aaVector",          "no"};
     if (!crop.isNull()) {
         args << "-x" << QString::number(crop.x()) << "-y" << QString::number(crop.y()) << "-W"
              << QString::number(crop.width()) << "-H" << QString::number(crop.height());

@@ -1,5 +1,6 @@
 #include "print_placement_check.h"
 
+#include <QFile>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -44,7 +45,7 @@ void ExpectRuns(const std::vector<ColourRun>& runs, const std::vector<ExpectedRu
 // Runs of one strip through the image: colours are the image's own, in order, with their
 // expected starts `origin + index * factor` on paper.
 std::vector<ExpectedRun> StripRuns(int origin, double factor, int extent, int blockAcross,
-                                   bool acrossColumns, int pageLength) {
+                                   bool acrossColumns) {
     const auto colourAt = [&](int index) {
         return acrossColumns ? BlockColour(index / BlockSize, blockAcross)
                              : BlockColour(blockAcross, index / BlockSize);
@@ -59,13 +60,20 @@ std::vector<ExpectedRun> StripRuns(int origin, double factor, int extent, int bl
         }
     }
     runs.push_back({White, origin + extent * factor});
-    (void)pageLength;
     return runs;
 }
 
 }  // namespace
 
 void ExpectChartOnPage(const QString& pdf, const QRect& printableArea) {
+    // No renderer may smooth or recompress the raster: it is embedded losslessly and without a
+    // request to interpolate.
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains("/DCTDecode")) << "the chart is embedded as a JPEG";
+    EXPECT_FALSE(bytes.contains("/Interpolate true")) << "the chart may be smoothed";
+
     // The chart rectangle in device pixels of the paper.
     const int left = printableArea.x() + 150;
     const int top = printableArea.y() + 150;
@@ -83,8 +91,8 @@ void ExpectChartOnPage(const QString& pdf, const QRect& printableArea) {
     const QImage down = RasterisePage(pdf, DeviceDpi, QRect(column, 0, 1, pageHeight));
     ASSERT_FALSE(across.isNull());
     ASSERT_FALSE(down.isNull());
-    ExpectRuns(ColourRuns(across), StripRuns(left, fx, ImageWidth, 0, true, pageWidth), "across");
-    ExpectRuns(ColourRuns(down), StripRuns(top, fy, ImageHeight, 0, false, pageHeight), "down");
+    ExpectRuns(ColourRuns(across), StripRuns(left, fx, ImageWidth, 0, true), "across");
+    ExpectRuns(ColourRuns(down), StripRuns(top, fy, ImageHeight, 0, false), "down");
 
     // Everything outside the rectangle is blank, the lower half above all, and the rectangle
     // is covered (the image has no white).

@@ -14,7 +14,9 @@ namespace {
 PrivateCups* current = nullptr;
 }
 
-PrivateCups& TestCups() { return *current; }
+PrivateCups& TestCups() {
+    return *current;
+}
 
 }  // namespace bio::test
 
