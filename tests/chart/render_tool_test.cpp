@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <utility>
 #include <vector>
 
 #include "image_checks.h"
@@ -21,10 +22,19 @@ struct ToolRun {
     QByteArray err;
 };
 
-ToolRun RunTool(const QStringList& arguments) {
+// Runs the tool in the C locale unless `locale` names other locale variables to set; an empty
+// value removes the variable.
+ToolRun RunTool(const QStringList& arguments,
+                const QList<std::pair<QString, QString>>& locale = {{"LC_ALL", "C"}}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    for (const auto& [name, value] : locale) {
+        if (value.isEmpty()) {
+            environment.remove(name);
+        } else {
+            environment.insert(name, value);
+        }
+    }
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the tool must choose it itself
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(BIORHYTHM_RENDER_TOOL), arguments);
@@ -175,6 +185,26 @@ TEST_F(RenderTool, UnwritableFileFailsWithoutLeavingAnything) {
     const ToolRun missingFolder =
         RunTool(Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("no/such/c.png"));
     EXPECT_EQ(missingFolder.exitCode, 1);
+}
+
+TEST_F(RenderTool, DateOfProcessingFollowsTheTimeLocaleOfTheEnvironment) {
+    const ToolRun run =
+        RunTool(Request(QStringLiteral("3")) << QStringLiteral("-o") << Path("c.png"),
+                {{"LC_ALL", ""}, {"LANG", "C"}, {"LC_TIME", "de_DE.UTF-8"}});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QImage written = QImage(Path("c.png")).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(bio::test::ShowsText(written, 158, 38, QStringLiteral("01.06.24"), 0xff800000));
+}
+
+TEST_F(RenderTool, JpegFilesForAllMonths) {
+    const ToolRun run =
+        RunTool(Request(QStringLiteral("99")) << QStringLiteral("-o") << Path("y.jpg"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Files().size(), 12);
+    for (int month = 1; month <= 12; ++month) {
+        const QImage written(Path(QStringLiteral("y-%1.jpg").arg(month, 2, 10, QLatin1Char('0'))));
+        EXPECT_EQ(written.size(), QSize(640, 480)) << "month " << month;
+    }
 }
 
 TEST_F(RenderTool, NamesArriveInTheLocaleEncoding) {
