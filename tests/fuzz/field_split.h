@@ -12,7 +12,7 @@ namespace bio::fuzz {
 // further separators go into the last field).
 inline EntryTexts SplitFields(const std::uint8_t* data, std::size_t size) {
     EntryTexts fields;
-    std::string* slots[] = {&fields.Input1,  &fields.Input2,   &fields.Input3,  &fields.I_Meno,
+    std::string* targets[] = {&fields.Input1,  &fields.Input2,   &fields.Input3,  &fields.I_Meno,
                             &fields.I_Rodne, &fields.Obdobie1, &fields.Obdobie2};
     std::size_t slot = 0;
     for (std::size_t i = 0; i < size; ++i) {
@@ -20,7 +20,7 @@ inline EntryTexts SplitFields(const std::uint8_t* data, std::size_t size) {
         if (c == '\x1f' && slot < 6) {
             ++slot;
         } else {
-            slots[slot]->push_back(c);
+            targets[slot]->push_back(c);
         }
     }
     return fields;
