@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <ostream>
+#include <vector>
+
+#include "message_boxes.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace bio::testing {
+
+// Answers every box at once and remembers what it showed.
+class RecordingBoxes final : public MessageBoxPresenter {
+  public:
+    struct Box {
+        bool stop;
+        QString title;
+        QString text;
+        bool operator==(const Box&) const = default;
+    };
+
+    void ShowStop(const QString& title, const QString& text) override {
+        shown.push_back({true, title, text});
+    }
+    void ShowPlain(const QString& title, const QString& text) override {
+        shown.push_back({false, title, text});
+    }
+
+    std::vector<Box> shown;
+};
+
+inline void PrintTo(const RecordingBoxes::Box& box, std::ostream* os) {
+    *os << (box.stop ? "stop box " : "plain box ") << box.title.toStdString() << ": "
+        << box.text.toStdString();
+}
+
+}  // namespace bio::testing
