@@ -47,7 +47,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Both programs write the date of processing in the locale's short format.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
-export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home
+export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 

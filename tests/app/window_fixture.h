@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGroupBox>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -32,6 +33,12 @@ inline constexpr Request kAllMonths{"15", "6", "1980", "Ab Cd", "Ef", "99", "200
 // A fresh, shown and active window, driven through the keyboard and the mouse as a user would.
 class WindowTest : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() {
+        // The save dialog keeps its last folder in the user's settings; tests keep theirs apart.
+        static QTemporaryDir settings;
+        qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    }
+
     void SetUp() override {
         form = std::make_unique<TForm1>(boxes);
         form->show();

@@ -1,4 +1,5 @@
 // The two modes, the requests that switch between them and the month steps.
+#include <QDir>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -51,6 +52,17 @@ TEST_F(WindowTest, OneMonthRequestShowsTheChartAndNovyVypocetReturns) {
     EXPECT_EQ(form->I_Rodne->text(), "Ef");
     EXPECT_EQ(form->Obdobie1->text(), "3");
     EXPECT_EQ(form->Obdobie2->text(), "2000");
+}
+
+TEST_F(WindowTest, SpaceBarPressesAButtonAndEnterOnlyWithoutShiftCtrlOrAlt) {
+    Submit(bio::testing::kOneMonth);
+    for (Qt::KeyboardModifier held : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+        Key(Qt::Key_Return, held);
+        EXPECT_TRUE(ChartMode(false)) << held;
+    }
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(InputMode());
+    EXPECT_EQ(Focused(), form->Input1);
 }
 
 TEST_F(WindowTest, SameRequestTwiceDrawsTheSameChart) {
@@ -196,14 +208,17 @@ TEST_F(WindowTest, UlozSavesUnderTheRuleAndOffersTheChosenPathAgain) {
 
 TEST_F(WindowTest, SaveErrorIsReportedAndTheChartStays) {
     Submit(bio::testing::kOneMonth);
-    // No one may create files in /proc, not even root.
-    const QString chosen = QStringLiteral("/proc/chart.jpg");
+    // The rule makes the target "chart.jpg", a folder: no file can be created there, not even by
+    // root.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("chart.jpg"));
+    const QString chosen = dir.filePath("chart");
     QStringList offered;
     AnswerSaveDialog(form->SavePictureDialog1, &offered, chosen);
     Click(form->Uloz);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].stop);
-    EXPECT_EQ(boxes.shown[0].text, "Cannot create file " + chosen + ".");
+    EXPECT_EQ(boxes.shown[0].text, "Cannot create file " + chosen + ".jpg.");
     EXPECT_TRUE(ChartMode(false));
 }
 
