@@ -1,6 +1,5 @@
 #include "chart_canvas.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +13,14 @@ ChartCanvas::ChartCanvas(QImage& image)
       pen_(qRgb(0, 0, 0)),
       brush_(qRgb(255, 255, 255)),
       fontColor_(qRgb(0, 0, 0)),
-      font_(WindowFont()) {}
+      font_(WindowFont()),
+      glyphs_(&GlyphMasks::For(font_, kBaselineOffset + 1)) {}
+
+void ChartCanvas::SetFont(const QFont& font) {
+    font_ = font;
+    // QPainter's baseline lies below the row the capitals stand on.
+    glyphs_ = &GlyphMasks::For(font_, kBaselineOffset + 1);
+}
 
 void ChartCanvas::Plot(int x, int y, QRgb color) {
     if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) {
@@ -97,28 +103,22 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     Fill(x, y, static_cast<int>(std::min<std::int64_t>(x + width, image_.width() + 1)),
          y + kWindowFontCellHeight, brush_);
 
-    QPainter painter(&image_);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font_);
-    painter.setPen(QColor(fontColor_));
-    painter.setClipRect(image_.rect());
-    // One character per 7-pixel cell, each drawn on its own: a character the face lacks is then
+    // One character per 7-pixel cell, each placed on its own: a character the face lacks is then
     // drawn from a fallback font without pushing the ones after it off their cells.
     std::int64_t cellX = x;
-    // QPainter's baseline lies below the row the capitals stand on.
-    const int baseline = y + kBaselineOffset + 1;
     for (qsizetype i = 0; i < text.size(); ++i) {
         qsizetype length = 1;
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             length = 2;
         }
-        // Glyphs never reach more than a cell beyond their own, so far-off cells are skipped.
+        // Glyphs never reach far beyond their own cell, so far-off cells are skipped.
         if (cellX >= image_.width()) {
             break;
         }
-        if (cellX + 2 * kWindowFontAdvance > 0) {
-            painter.drawText(QPoint(static_cast<int>(cellX), baseline), text.mid(i, length));
+        if (cellX + 2 * kWindowFontAdvance + 64 > 0) {
+            for (const GlyphMask::Offset& pixel : glyphs_->Of(text.mid(i, length)).pixels) {
+                Plot(static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
+            }
         }
         i += length - 1;
         cellX += kWindowFontAdvance;

@@ -6,6 +6,8 @@
 #include <QRgb>
 #include <QString>
 
+#include "glyph_masks.h"
+
 namespace bio {
 
 // The drawing surface of a chart image: a pen, a brush and a font with its colour that persist
@@ -20,7 +22,7 @@ class ChartCanvas {
 
     void SetPenColor(QRgb color) { pen_ = color; }
     void SetBrushColor(QRgb color) { brush_ = color; }
-    void SetFont(const QFont& font) { font_ = font; }
+    void SetFont(const QFont& font);
     void SetFontColor(QRgb color) { fontColor_ = color; }
     QRgb PenColor() const { return pen_; }
     QRgb BrushColor() const { return brush_; }
@@ -57,6 +59,7 @@ class ChartCanvas {
     QRgb brush_;
     QRgb fontColor_;
     QFont font_;
+    GlyphMasks* glyphs_;  // the shapes of font_, shared by every canvas
     QPoint current_;
 };
 

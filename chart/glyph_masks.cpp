@@ -1,0 +1,67 @@
+#include "glyph_masks.h"
+
+#include <QImage>
+#include <QPainter>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace bio {
+
+namespace {
+
+// The scratch raster a glyph is drawn on: room around the cell for ink that reaches beyond it
+// (fallback faces for characters the font lacks are wider and taller).
+constexpr int kMarginX = 32;
+constexpr int kMarginY = 24;
+constexpr int kScratchWidth = 2 * kMarginX + 16;
+constexpr int kScratchHeight = 2 * kMarginY + 16;
+
+char32_t CodeOf(const QString& character) {
+    if (character.size() == 2 && character[0].isHighSurrogate()) {
+        return QChar::surrogateToUcs4(character[0], character[1]);
+    }
+    return character.isEmpty() ? 0 : character[0].unicode();
+}
+
+}  // namespace
+
+GlyphMasks::GlyphMasks(const QFont& font, int baseline) : font_(font), baseline_(baseline) {}
+
+const GlyphMask& GlyphMasks::Of(const QString& character) {
+    const char32_t code = CodeOf(character);
+    if (const auto found = masks_.find(code); found != masks_.end()) {
+        return found->second;
+    }
+    QImage scratch(kScratchWidth, kScratchHeight, QImage::Format_RGB32);
+    scratch.fill(Qt::white);
+    {
+        QPainter painter(&scratch);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(font_);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(kMarginX, kMarginY + baseline_), character);
+    }
+    GlyphMask mask;
+    for (int y = 0; y < kScratchHeight; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        for (int x = 0; x < kScratchWidth; ++x) {
+            if (row[x] != qRgb(255, 255, 255)) {
+                mask.pixels.push_back({x - kMarginX, y - kMarginY});
+            }
+        }
+    }
+    return masks_.emplace(code, std::move(mask)).first->second;
+}
+
+GlyphMasks& GlyphMasks::For(const QFont& font, int baseline) {
+    static std::map<std::pair<QString, int>, std::unique_ptr<GlyphMasks>> shared;
+    auto& masks = shared[{font.key(), baseline}];
+    if (!masks) {
+        masks = std::make_unique<GlyphMasks>(font, baseline);
+    }
+    return *masks;
+}
+
+}  // namespace bio

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <unordered_map>
+#include <vector>
+
+namespace bio {
+
+// The ink of one character of a font as pixel offsets from the top-left corner of its cell.
+struct GlyphMask {
+    struct Offset {
+        int dx;
+        int dy;
+    };
+    std::vector<Offset> pixels;
+};
+
+// Glyph shapes rasterised once per character and font, so that drawing a chart's hundred short
+// texts costs a few thousand pixel writes instead of as many text layouts. Unsmoothed glyphs at
+// whole-pixel positions are the same bitmap wherever they are drawn, so the result is the one
+// QPainter gives.
+class GlyphMasks {
+  public:
+    // `baseline` is the row of the QPainter baseline below the cell top.
+    GlyphMasks(const QFont& font, int baseline);
+
+    // The mask of one character (one QChar or a surrogate pair).
+    const GlyphMask& Of(const QString& character);
+
+    // Shared masks of a font, for the one thread that draws.
+    static GlyphMasks& For(const QFont& font, int baseline);
+
+  private:
+    QFont font_;
+    int baseline_;
+    std::unordered_map<char32_t, GlyphMask> masks_;
+};
+
+}  // namespace bio

@@ -1,0 +1,68 @@
+#include "glyph_masks.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "chart_canvas.h"
+#include "window_font.h"
+
+namespace {
+
+// What QPainter itself draws for one character whose cell starts at (x, y).
+QImage PaintedByQt(const QString& character, int x, int y) {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(bio::WindowFont());
+    painter.setPen(QColor(0, 0, 255));
+    painter.drawText(QPoint(x, y + bio::ChartCanvas::kBaselineOffset + 1), character);
+    return image;
+}
+
+QImage DrawnByCanvas(const QString& character, int x, int y) {
+    QImage image(120, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    bio::ChartCanvas canvas(image);
+    canvas.SetFontColor(qRgb(0, 0, 255));
+    // A brush of the background colour, so only the glyph can differ.
+    canvas.SetBrushColor(qRgb(255, 255, 255));
+    canvas.TextOut(x, y, character);
+    return image;
+}
+
+struct GlyphCase {
+    const char* utf8;
+    int x, y;
+};
+
+class CachedGlyphs : public testing::TestWithParam<GlyphCase> {};
+
+// The cached shapes must be exactly what the font draws wherever the cell lies, including
+// characters that come from a fallback face and positions cut by the image edge.
+TEST_P(CachedGlyphs, MatchQPainterPixelForPixel) {
+    const QString character = QString::fromUtf8(GetParam().utf8);
+    const QImage expected = PaintedByQt(character, GetParam().x, GetParam().y);
+    const QImage got = DrawnByCanvas(character, GetParam().x, GetParam().y);
+    EXPECT_EQ(got, expected) << GetParam().utf8 << " at " << GetParam().x << "," << GetParam().y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, CachedGlyphs,
+    testing::Values(GlyphCase{"A", 10, 10}, GlyphCase{"g", 33, 7}, GlyphCase{"j", 0, 0},
+                    GlyphCase{"@", 61, 31}, GlyphCase{"|", 5, 44}, GlyphCase{"\xc5\xbd", 20, 20},
+                    GlyphCase{"\xc3\x9f", 71, 3}, GlyphCase{"\xce\xa9", 44, 22},
+                    GlyphCase{"\xe6\xbc\xa2", 30, 30}, GlyphCase{"\xf0\x9f\x98\x80", 50, 20},
+                    GlyphCase{"W", -3, -5}, GlyphCase{"M", 115, 50}));
+
+TEST(CachedGlyphs, OneShapeServesEveryColourAndPosition) {
+    bio::GlyphMasks& masks = bio::GlyphMasks::For(bio::WindowFont(), 12);
+    const bio::GlyphMask& first = masks.Of(QStringLiteral("8"));
+    EXPECT_FALSE(first.pixels.empty());
+    EXPECT_EQ(&masks.Of(QStringLiteral("8")), &first);
+    EXPECT_TRUE(masks.Of(QStringLiteral(" ")).pixels.empty());
+}
+
+}  // namespace
