@@ -1,9 +1,14 @@
 #include "application.h"
 
+#include "app_icon.h"
+
 namespace bio {
 
 Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
-    : QApplication(argc, argv), report_(boxes) {}
+    : QApplication(argc, argv), report_(boxes) {
+    // Lets the desktop match the window to its launcher and icon.
+    setDesktopFileName(QString::fromLatin1(kApplicationId));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     bool handled = false;

@@ -7,6 +7,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 
+#include "app_icon.h"
 #include "chart_printer.h"
 #include "chart_template.h"
 #include "entry_texts.h"
@@ -69,6 +70,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     : QWidget(parent), report_(boxes), rejection_(boxes) {
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
+    setWindowIcon(bio::ApplicationIcon());
     move(kWindowPosition);
     resize(kOuterSize);
     CreateControls();

@@ -82,6 +82,7 @@ TEST_F(WindowTest, OpensWithItsCaptionSizeAndFocusInTheBirthDayField) {
     EXPECT_TRUE(InputMode());
     EXPECT_EQ(Focused(), form->Input1);
     EXPECT_EQ(form->Image->Picture().size(), QSize(640, 480));
+    EXPECT_FALSE(form->windowIcon().isNull());
 }
 
 TEST_F(WindowTest, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
