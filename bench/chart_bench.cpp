@@ -14,7 +14,7 @@
 namespace {
 
 class SilentReporter : public bio::MessageReporter {
-public:
+  public:
     void ShowMessage(std::string_view, std::string_view) override {}
 };
 
@@ -54,7 +54,8 @@ void BM_MemcpyRaster(benchmark::State& st) {
     const QImage& source = bio::ChartTemplate();
     QImage target(source.size(), source.format());
     for (auto _ : st) {
-        std::memcpy(target.bits(), source.constBits(), static_cast<std::size_t>(source.sizeInBytes()));
+        std::memcpy(target.bits(), source.constBits(),
+                    static_cast<std::size_t>(source.sizeInBytes()));
         benchmark::ClobberMemory();
     }
 }

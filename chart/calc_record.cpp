@@ -4,14 +4,18 @@
 
 namespace bio {
 
-CalcRecord::CalcRecord() { text_.reserve(kNominalCapacity); }
+CalcRecord::CalcRecord() {
+    text_.reserve(kNominalCapacity);
+}
 
 void CalcRecord::Clear() {
     text_.clear();
     ReadPos = 0;
 }
 
-void CalcRecord::AppendText(std::string_view text) { text_.append(text); }
+void CalcRecord::AppendText(std::string_view text) {
+    text_.append(text);
+}
 
 void CalcRecord::AppendCodes(const std::vector<std::uint32_t>& codes) {
     for (std::uint32_t code : codes) {

@@ -11,7 +11,7 @@ namespace bio {
 // The record text that the entry fields are joined into and then read back from. It grows as
 // needed, so names of any length are kept whole.
 class CalcRecord {
-public:
+  public:
     // Nominal room of the record; more is taken when a long name needs it.
     static constexpr std::size_t kNominalCapacity = 5004;
 
@@ -32,14 +32,14 @@ public:
 
     std::size_t ReadPos = 0;
 
-private:
+  private:
     std::string text_;
 };
 
 // Characters staged on their way into the record, one 32-bit slot each. Each staging refills
 // it from the first slot.
 class StagingBuffer {
-public:
+  public:
     // Stages only the characters "0" to "9" and ".", in order.
     void StageDigits(std::string_view text);
     // Stages every character, in order.
@@ -48,7 +48,7 @@ public:
     const std::vector<std::uint32_t>& Codes() const { return codes_; }
     std::size_t Count() const { return codes_.size(); }
 
-private:
+  private:
     std::vector<std::uint32_t> codes_;
 };
 

@@ -11,14 +11,18 @@ constexpr std::array<std::int32_t, 12> kMonthLength = {31, 28, 31, 30, 31, 30,
 constexpr std::array<std::int32_t, 12> kRestOfYear = {365, 334, 306, 275, 245, 214,
                                                       184, 153, 122, 92,  61,  31};
 
-bool IsMonth(std::int32_t month) { return month >= 1 && month <= 12; }
+bool IsMonth(std::int32_t month) {
+    return month >= 1 && month <= 12;
+}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::int64_t YearLength(std::int64_t year) { return IsLeapYear(year) ? 366 : 365; }
+std::int64_t YearLength(std::int64_t year) {
+    return IsLeapYear(year) ? 366 : 365;
+}
 
 // Days from a fixed origin to 1 January of `year`, in closed form so that any year is prompt.
 std::int64_t DaysBeforeYear(std::int64_t year) {
@@ -33,7 +37,9 @@ std::int64_t Serial(std::int64_t year, std::int32_t month, std::int64_t day) {
 
 }  // namespace
 
-bool IsLeapYear(std::int64_t year) { return year % 4 == 0; }
+bool IsLeapYear(std::int64_t year) {
+    return year % 4 == 0;
+}
 
 std::int32_t MonthLength(std::int32_t month) {
     return IsMonth(month) ? kMonthLength[static_cast<std::size_t>(month - 1)] : 0;

@@ -31,7 +31,9 @@ void ComposeRecord(CalcRecord& record, const EntryTexts& fields) {
 
 namespace {
 
-bool IsChartMonth(std::int32_t month) { return month >= 1 && month <= 12; }
+bool IsChartMonth(std::int32_t month) {
+    return month >= 1 && month <= 12;
+}
 
 bool IsAcceptedPeriodMonth(std::int32_t month) {
     return IsChartMonth(month) || month == AllMonthsCode;

@@ -14,7 +14,7 @@ inline constexpr std::string_view kRejectionCaption = "Chyba";
 
 // Shows a modal message box; the window gives the real one, tests and tools their own.
 class MessageReporter {
-public:
+  public:
     virtual ~MessageReporter() = default;
     virtual void ShowMessage(std::string_view text, std::string_view caption) = 0;
 };

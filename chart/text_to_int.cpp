@@ -28,7 +28,9 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Length of the hexadecimal prefix at the start of `rest`, or 0 when there is none.
 std::size_t HexPrefixLength(std::string_view rest) {
@@ -87,7 +89,8 @@ std::int32_t TextToInt(std::string_view text) {
         throw ConversionError(text);
     }
     // The magnitude may reach 2^31 so that the most negative value fits.
-    constexpr std::int64_t kLimit = -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
+    constexpr std::int64_t kLimit =
+        -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min());
     std::int64_t magnitude = 0;
     for (char c : rest) {
         if (!IsDecimalDigit(c)) {

@@ -9,7 +9,7 @@ namespace bio {
 
 // Raised when a field text is not a whole number; what() is the user-facing message.
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(std::string_view text);
 };
 

@@ -14,7 +14,9 @@ namespace {
 const int kSizes[] = {16, 32, 48, 64, 128, 256};
 
 QString ResourcePng(int size) {
-    return QStringLiteral(":/icons/%1x%1/%2.png").arg(size).arg(QString::fromLatin1(bio::kApplicationId));
+    return QStringLiteral(":/icons/%1x%1/%2.png")
+        .arg(size)
+        .arg(QString::fromLatin1(bio::kApplicationId));
 }
 
 TEST(AppIcon, IsNotNullAndHasEverySize) {
@@ -30,7 +32,8 @@ TEST(AppIcon, IsNotNullAndHasEverySize) {
 
 TEST(AppIcon, ResourcesHoldSvgAndPngs) {
     bio::ApplicationIcon();  // registers the resources
-    EXPECT_TRUE(QFile::exists(QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(bio::kApplicationId))));
+    EXPECT_TRUE(QFile::exists(
+        QStringLiteral(":/icons/%1.svg").arg(QString::fromLatin1(bio::kApplicationId))));
     for (const int size : kSizes) {
         const QImage image(ResourcePng(size));
         ASSERT_FALSE(image.isNull()) << size;

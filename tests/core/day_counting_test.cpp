@@ -38,35 +38,43 @@ TEST_P(CountPeriodDaysTable, FillsTheState) {
     EXPECT_EQ(state.PhaseIntellectual, c.intellectual);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PublishedTable, CountPeriodDaysTable,
-    testing::Values(PeriodCase{{15, 6, 1980}, 3, 2000, 7199, 31, 0, 3, 5},
-                    PeriodCase{{10, 2, 1980}, 3, 1981, 385, 31, 17, 21, 22},
-                    PeriodCase{{29, 2, 1980}, 3, 1980, 1, 31, 1, 1, 1},
-                    PeriodCase{{20, 1, 1984}, 2, 1984, 12, 29, 12, 12, 12},
-                    PeriodCase{{1, 1, 1999}, 2, 1999, 31, 28, 8, 3, 31},
-                    PeriodCase{{1, 3, 2000}, 3, 2000, 0, 31, 0, 0, 0},
-                    PeriodCase{{31, 12, 1999}, 1, 2000, 1, 31, 1, 1, 1},
-                    PeriodCase{{15, 6, 1980}, 6, 1980, -14, 30, -14, -14, -14},
-                    PeriodCase{{15, 6, 1980}, 3, 1980, -106, 31, -14, -22, -7},
-                    PeriodCase{{20, 3, 1990}, 1, 1990, -78, 31, -9, -22, -12},
-                    PeriodCase{{31, 4, 1990}, 5, 1990, 0, 31, 0, 0, 0},
-                    PeriodCase{{31, 2, 1981}, 3, 1981, -2, 31, -2, -2, -2},
-                    PeriodCase{{31, 2, 1980}, 3, 1980, -1, 31, -1, -1, -1},
-                    PeriodCase{{15, 1, 1900}, 3, 1900, 46, 31, 0, 18, 13},
-                    PeriodCase{{15, 1, 1900}, 1, 2000, 36511, 31, 10, 27, 13},
-                    PeriodCase{{31, 12, 1899}, 1, 1901, 367, 31, 22, 3, 4},
-                    PeriodCase{{1, 1, 2000}, 2, 2100, 36556, 29, 9, 16, 25}));
+INSTANTIATE_TEST_SUITE_P(PublishedTable, CountPeriodDaysTable,
+                         testing::Values(PeriodCase{{15, 6, 1980}, 3, 2000, 7199, 31, 0, 3, 5},
+                                         PeriodCase{{10, 2, 1980}, 3, 1981, 385, 31, 17, 21, 22},
+                                         PeriodCase{{29, 2, 1980}, 3, 1980, 1, 31, 1, 1, 1},
+                                         PeriodCase{{20, 1, 1984}, 2, 1984, 12, 29, 12, 12, 12},
+                                         PeriodCase{{1, 1, 1999}, 2, 1999, 31, 28, 8, 3, 31},
+                                         PeriodCase{{1, 3, 2000}, 3, 2000, 0, 31, 0, 0, 0},
+                                         PeriodCase{{31, 12, 1999}, 1, 2000, 1, 31, 1, 1, 1},
+                                         PeriodCase{{15, 6, 1980}, 6, 1980, -14, 30, -14, -14, -14},
+                                         PeriodCase{{15, 6, 1980}, 3, 1980, -106, 31, -14, -22, -7},
+                                         PeriodCase{{20, 3, 1990}, 1, 1990, -78, 31, -9, -22, -12},
+                                         PeriodCase{{31, 4, 1990}, 5, 1990, 0, 31, 0, 0, 0},
+                                         PeriodCase{{31, 2, 1981}, 3, 1981, -2, 31, -2, -2, -2},
+                                         PeriodCase{{31, 2, 1980}, 3, 1980, -1, 31, -1, -1, -1},
+                                         PeriodCase{{15, 1, 1900}, 3, 1900, 46, 31, 0, 18, 13},
+                                         PeriodCase{{15, 1, 1900}, 1, 2000, 36511, 31, 10, 27, 13},
+                                         PeriodCase{{31, 12, 1899}, 1, 1901, 367, 31, 22, 3, 4},
+                                         PeriodCase{{1, 1, 2000}, 2, 2100, 36556, 29, 9, 16, 25}));
 
 // Beyond year 9999 the counts stay exact: 4 years are always 1461 days in this calendar.
-INSTANTIATE_TEST_SUITE_P(
-    FarYears, CountPeriodDaysTable,
-    testing::Values(PeriodCase{{1, 1, 0}, 1, 400000000, 146100000000, 31,
-                               static_cast<std::int32_t>(146100000000 % 23),
-                               static_cast<std::int32_t>(146100000000 % 28),
-                               static_cast<std::int32_t>(146100000000 % 33)},
-                    PeriodCase{{1, 1, 2147483644}, 1, 2147483647, 1461 - 365, 31,
-                               (1461 - 365) % 23, (1461 - 365) % 28, (1461 - 365) % 33}));
+INSTANTIATE_TEST_SUITE_P(FarYears, CountPeriodDaysTable,
+                         testing::Values(PeriodCase{{1, 1, 0},
+                                                    1,
+                                                    400000000,
+                                                    146100000000,
+                                                    31,
+                                                    static_cast<std::int32_t>(146100000000 % 23),
+                                                    static_cast<std::int32_t>(146100000000 % 28),
+                                                    static_cast<std::int32_t>(146100000000 % 33)},
+                                         PeriodCase{{1, 1, 2147483644},
+                                                    1,
+                                                    2147483647,
+                                                    1461 - 365,
+                                                    31,
+                                                    (1461 - 365) % 23,
+                                                    (1461 - 365) % 28,
+                                                    (1461 - 365) % 33}));
 
 TEST(CountPeriodDays, LargestYearsAreQuickAndDoNotOverflow) {
     bio::CalcState state;
@@ -109,10 +117,11 @@ INSTANTIATE_TEST_SUITE_P(PublishedTable, CountDayOfLifeTable,
                                          LifeCase{{28, 2, 1900}, 1, 3, 1900, 2}));
 
 // A birth after today gives the signed distance, not the difference within the two years.
-INSTANTIATE_TEST_SUITE_P(BirthAfterToday, CountDayOfLifeTable,
-                         testing::Values(LifeCase{{1, 1, 2030}, 1, 6, 2024, 152 - (366 + 365 + 365 + 365 + 366 + 365)},
-                                         LifeCase{{2, 6, 2024}, 1, 6, 2024, -1},
-                                         LifeCase{{31, 12, 2024}, 30, 12, 2024, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    BirthAfterToday, CountDayOfLifeTable,
+    testing::Values(LifeCase{{1, 1, 2030}, 1, 6, 2024, 152 - (366 + 365 + 365 + 365 + 366 + 365)},
+                    LifeCase{{2, 6, 2024}, 1, 6, 2024, -1},
+                    LifeCase{{31, 12, 2024}, 30, 12, 2024, -1}));
 
 TEST(Calendar, EveryFourthYearIsLeapCenturiesIncluded) {
     EXPECT_TRUE(bio::IsLeapYear(1900));
@@ -158,8 +167,8 @@ TEST(CountDayOfLife, AgreesWithTheCivilCalendarBetween1900And2100) {
                                     static_cast<int>(today.year()));
             ASSERT_EQ(got, (todayDay - birthDay).count())
                 << "birth " << b.day << "." << b.month << "." << b.year << ", today "
-                << static_cast<unsigned>(today.day()) << "."
-                << static_cast<unsigned>(today.month()) << "." << static_cast<int>(today.year());
+                << static_cast<unsigned>(today.day()) << "." << static_cast<unsigned>(today.month())
+                << "." << static_cast<int>(today.year());
             ++checked;
         }
     }
@@ -172,7 +181,8 @@ TEST(CountDayOfLife, BirthDaysPastTheMonthEndCountOn) {
     for (int y : {1981, 1984}) {
         for (int m = 1; m <= 12; ++m) {
             for (int d = 1; d <= 31; ++d) {
-                const sys_days birthDay = sys_days{year{y} / month{static_cast<unsigned>(m)} / 1} + days{d - 1};
+                const sys_days birthDay =
+                    sys_days{year{y} / month{static_cast<unsigned>(m)} / 1} + days{d - 1};
                 const sys_days today = year{2024} / June / 1;
                 EXPECT_EQ(bio::CountDayOfLife({d, m, y}, 1, 6, 2024), (today - birthDay).count())
                     << d << "." << m << "." << y;

@@ -10,7 +10,7 @@
 namespace {
 
 class RecordingReporter : public bio::MessageReporter {
-public:
+  public:
     void ShowMessage(std::string_view text, std::string_view caption) override {
         shown.push_back(std::string(caption) + ": " + std::string(text));
     }
@@ -24,7 +24,9 @@ struct ParseCase {
     int day, month, year, periodMonth, periodYear;
 };
 
-std::ostream& operator<<(std::ostream& os, const ParseCase& c) { return os << c.what; }
+std::ostream& operator<<(std::ostream& os, const ParseCase& c) {
+    return os << c.what;
+}
 
 class ParseInputCases : public testing::TestWithParam<ParseCase> {};
 
@@ -42,10 +44,13 @@ TEST_P(ParseInputCases, StoresTheValuesAndDecides) {
     if (c.accepted) {
         EXPECT_TRUE(reporter.shown.empty());
     } else {
-        EXPECT_EQ(reporter.shown, std::vector<std::string>{"Chyba: Zadane vstupne udaje su chybne!"});
+        EXPECT_EQ(reporter.shown,
+                  std::vector<std::string>{"Chyba: Zadane vstupne udaje su chybne!"});
     }
 }
 
+// One row per case: fields, accepted, then the five values read.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Fields, ParseInputCases,
     testing::Values(
@@ -74,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"record month 13 from a name", {"15", "6", "1980", "|13.2000", "", "3", "2000"}, false, 15, 6, 1980, 13, 2000},
         ParseCase{"record month 99 from a name", {"15", "6", "1980", "|99.2000", "", "3", "2000"}, true, 15, 6, 1980, 99, 2000},
         ParseCase{"huge year from a name", {"15", "6", "1980", "|5.99999999999", "", "5", "2000"}, true, 15, 6, 1980, 5, 2147483647}));
+// clang-format on
 
 TEST(ParseInput, EmptyPeriodMonthWithBadBirthMonthRejectsWithoutConversionError) {
     bio::CalcState state;

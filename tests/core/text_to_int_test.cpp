@@ -13,7 +13,9 @@ struct Converts {
     std::int32_t value;
 };
 
-std::ostream& operator<<(std::ostream& os, const Converts& c) { return os << c.text; }
+std::ostream& operator<<(std::ostream& os, const Converts& c) {
+    return os << c.text;
+}
 
 class TextToIntConverts : public testing::TestWithParam<Converts> {};
 
@@ -28,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Converts{" 5", 5}, Converts{"   42", 42}, Converts{"$A", 10},
                     Converts{"xff", 255}, Converts{"XfF", 255}, Converts{"0x10", 16},
                     Converts{"0X7fffffff", std::numeric_limits<std::int32_t>::max()},
-                    Converts{"$FFFFFFFF", -1}, Converts{"$80000000", std::numeric_limits<std::int32_t>::min()},
+                    Converts{"$FFFFFFFF", -1},
+                    Converts{"$80000000", std::numeric_limits<std::int32_t>::min()},
                     Converts{"$000000001", 1},  // leading zeros are not significant
                     Converts{"2147483647", std::numeric_limits<std::int32_t>::max()},
                     Converts{"-2147483648", std::numeric_limits<std::int32_t>::min()}));
@@ -46,8 +49,8 @@ TEST_P(TextToIntFails, WithTheExactMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToIntFails,
-                         testing::Values("", " ", "ab", "1a", "5 ", "- 5", "+", "-", "$", "0x",
-                                         "x", "$G", "--5", "+-5", "-$A", "1.5", "2147483648",
+                         testing::Values("", " ", "ab", "1a", "5 ", "- 5", "+", "-", "$", "0x", "x",
+                                         "$G", "--5", "+-5", "-$A", "1.5", "2147483648",
                                          "-2147483649", "99999999999999999999", "$100000000",
                                          "\t5"));
 

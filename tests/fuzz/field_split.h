@@ -13,7 +13,7 @@ namespace bio::fuzz {
 inline EntryTexts SplitFields(const std::uint8_t* data, std::size_t size) {
     EntryTexts fields;
     std::string* targets[] = {&fields.Input1,  &fields.Input2,   &fields.Input3,  &fields.I_Meno,
-                            &fields.I_Rodne, &fields.Obdobie1, &fields.Obdobie2};
+                              &fields.I_Rodne, &fields.Obdobie1, &fields.Obdobie2};
     std::size_t slot = 0;
     for (std::size_t i = 0; i < size; ++i) {
         const char c = static_cast<char>(data[i]);

@@ -11,7 +11,7 @@
 namespace {
 
 class SilentReporter : public bio::MessageReporter {
-public:
+  public:
     void ShowMessage(std::string_view, std::string_view) override {}
 };
 
@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Today anywhere in the 32-bit year range.
     const std::int32_t todayYear = static_cast<std::int32_t>(size * 2654435761u);
-    const std::int64_t life = bio::CountDayOfLife(birth, 1 + static_cast<std::int32_t>(size % 31),
-                                                  1 + static_cast<std::int32_t>(size % 12), todayYear);
+    const std::int64_t life =
+        bio::CountDayOfLife(birth, 1 + static_cast<std::int32_t>(size % 31),
+                            1 + static_cast<std::int32_t>(size % 12), todayYear);
     Check((life < 0) == (todayYear < state.BirthYear) || todayYear == state.BirthYear);
     return 0;
 }
