@@ -9,6 +9,7 @@
 
 #include "calc_state.h"
 #include "chart_canvas.h"
+#include "chart_colors.h"
 
 namespace bio {
 
@@ -41,14 +42,6 @@ struct RenderInputs {
     const ChartClock* clock = nullptr;  // the system clock when null
     QLocale locale;                     // its short date format writes the date of processing
 };
-
-// The colours the renderer draws in.
-inline constexpr QRgb kBlack = 0xff000000;
-inline constexpr QRgb kWhite = 0xffffffff;
-inline constexpr QRgb kMaroon = 0xff800000;
-inline constexpr QRgb kCurveBlue = 0xff0000ff;
-inline constexpr QRgb kCurveGreen = 0xff008000;
-inline constexpr QRgb kCurveRed = 0xffff0000;
 
 // Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template.
 void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs);

@@ -6,19 +6,13 @@
 #include <tuple>
 #include <utility>
 
+#include "chart_colors.h"
 #include "template_emblem.h"
 #include "template_lettering.h"
 
 namespace bio {
 
 namespace {
-
-constexpr QRgb kBlack = 0xff000000;
-constexpr QRgb kWhite = 0xffffffff;
-constexpr QRgb kMaroon = 0xff800000;
-constexpr QRgb kLightBlue = 0xff4040ff;
-constexpr QRgb kGreen = 0xff008000;
-constexpr QRgb kLightRed = 0xffff4040;
 
 // Both ends inclusive.
 void HorizontalLine(QImage& image, int x1, int x2, int y) {
@@ -95,14 +89,14 @@ void DrawLabels(QImage& image) {
              Label{"den zivota", kMaroon, 451, 49},
              Label{"Obdobie:", kMaroon, 31, 73},
              Label{"- fyzicky cyklus", kLightBlue, 395, 73},
-             Label{"- emocionalny cyklus", kGreen, 395, 89},
+             Label{"- emocionalny cyklus", kCurveGreen, 395, 89},
              Label{"- intelektualny cyklus", kLightRed, 395, 105},
              Label{"+9", kBlack, 8, 128},
              Label{"-9", kBlack, 8, 308},
              Label{"dni", kBlack, 606, 234},
              Label{"den", kBlack, 9, 364},
              Label{"f.c.", kLightBlue, 5, 384},
-             Label{"e.c.", kGreen, 5, 404},
+             Label{"e.c.", kCurveGreen, 5, 404},
              Label{"i.c.", kLightRed, 5, 424},
          }) {
         DrawLettering(image, label.x, label.baseline, label.text, label.color);

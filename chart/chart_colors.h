@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRgb>
+
+namespace bio {
+
+// Every colour of the chart. Each is an entry of the chart's 256-colour palette, so the chart can
+// be held as 32-bit RGB with the same pixels.
+inline constexpr QRgb kBlack = 0xff000000;
+inline constexpr QRgb kWhite = 0xffffffff;
+inline constexpr QRgb kMaroon = 0xff800000;
+inline constexpr QRgb kCurveBlue = 0xff0000ff;
+inline constexpr QRgb kCurveGreen = 0xff008000;
+inline constexpr QRgb kCurveRed = 0xffff0000;
+// The template's labels of the physical and intellectual cycles are lighter than their curves.
+inline constexpr QRgb kLightBlue = 0xff4040ff;
+inline constexpr QRgb kLightRed = 0xffff4040;
+
+}  // namespace bio
