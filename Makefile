@@ -14,7 +14,7 @@ DEB_PACKAGES := \
 	libgtest-dev libbenchmark-dev \
 	xvfb xauth xdotool x11-utils imagemagick poppler-utils \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
-	desktop-file-utils appstream dpkg-dev file time
+	desktop-file-utils appstream dpkg-dev file time python3
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
