@@ -121,7 +121,9 @@ void NormaliseNumber(QLineEdit& field) {
     if (field.text().isEmpty()) {
         field.setText(QStringLiteral("0"));
     }
-    const std::int32_t value = TextToInt(field.text().toLatin1().toStdString());
+    // UTF-8 keeps every digit, sign and prefix as it is, and lets a failure's message show the
+    // text exactly as the field holds it.
+    const std::int32_t value = TextToInt(field.text().toUtf8().toStdString());
     field.setText(QString::number(value));
 }
 

@@ -60,8 +60,10 @@ bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* paren
     return field;
 }
 
-std::string Latin1(const QLineEdit* field) {
-    return field->text().toLatin1().toStdString();
+// The record keeps only digits, dots and "|" of the texts, all of them ASCII; UTF-8 keeps
+// every other character's bytes so that a conversion message quotes the field faithfully.
+std::string TextOf(const QLineEdit* field) {
+    return field->text().toUtf8().toStdString();
 }
 
 }  // namespace
@@ -184,8 +186,8 @@ void TForm1::FormCreate() {
 
 void TForm1::SpustClick() {
     ResetChartImage();
-    const bio::EntryTexts fields{Latin1(Input1),  Latin1(Input2),   Latin1(Input3),  Latin1(I_Meno),
-                                 Latin1(I_Rodne), Latin1(Obdobie1), Latin1(Obdobie2)};
+    const bio::EntryTexts fields{TextOf(Input1),  TextOf(Input2),   TextOf(Input3),  TextOf(I_Meno),
+                                 TextOf(I_Rodne), TextOf(Obdobie1), TextOf(Obdobie2)};
     if (!bio::ReadRequest(fields, state_, rejection_)) {
         return;
     }

@@ -36,13 +36,13 @@ QStringList ArgumentsOf(int argc, char** argv) {
 }
 
 int Run(const bio::RenderOptions& options, bio::ChartFileFormat format) {
-    // The record holds 8-bit texts; only digits and '|' of the names matter to it. The header
-    // is written from the full texts.
+    // The record holds 8-bit texts and keeps only their ASCII digits, dots and '|'; UTF-8 lets
+    // a conversion message quote the text as given. The header is written from the full texts.
     const bio::EntryTexts fields{
-        options.day.toLatin1().toStdString(),       options.month.toLatin1().toStdString(),
-        options.year.toLatin1().toStdString(),      options.name.toLatin1().toStdString(),
-        options.maiden.toLatin1().toStdString(),    options.periodMonth.toLatin1().toStdString(),
-        options.periodYear.toLatin1().toStdString()};
+        options.day.toUtf8().toStdString(),       options.month.toUtf8().toStdString(),
+        options.year.toUtf8().toStdString(),      options.name.toUtf8().toStdString(),
+        options.maiden.toUtf8().toStdString(),    options.periodMonth.toUtf8().toStdString(),
+        options.periodYear.toUtf8().toStdString()};
     bio::CalcState state;
     StderrReporter reporter;
     if (!bio::ReadRequest(fields, state, reporter)) {

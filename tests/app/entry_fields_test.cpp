@@ -155,6 +155,14 @@ TEST_F(WindowTest, PastedTextThatIsNoNumberIsReportedAndKept) {
     EXPECT_EQ(Focused(), form->Input2);
 }
 
+TEST_F(WindowTest, ReportShowsAPastedTextOutsideLatin1AsItStands) {
+    Paste(QStringLiteral("\u0161\u4e94"));
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("'\u0161\u4e94' is not a valid integer value."));
+    EXPECT_EQ(form->Input1->text(), QStringLiteral("\u0161\u4e94"));
+}
+
 TEST_F(WindowTest, FieldsThatNeverHadTheFocusStayEmpty) {
     Type("15");
     Key(Qt::Key_Tab);
