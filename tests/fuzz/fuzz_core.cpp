@@ -4,29 +4,14 @@
 #include <cstdlib>
 
 #include "day_counting.h"
-#include "field_split.h"
+#include "fuzz_support.h"
 #include "parse_input.h"
 #include "text_to_int.h"
-
-namespace {
-
-class SilentReporter : public bio::MessageReporter {
-  public:
-    void ShowMessage(std::string_view, std::string_view) override {}
-};
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
     bio::CalcState state;
-    SilentReporter reporter;
+    bio::fuzz::SilentReporter reporter;
     try {
         if (!bio::ReadRequest(fields, state, reporter)) {
             return 0;
@@ -34,28 +19,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const bio::ConversionError&) {
         return 0;
     }
-    Check(state.BirthMonth >= 1 && state.BirthMonth <= 12);
-    Check(state.BirthDay >= 1 && state.BirthDay <= 31);
-    Check(state.PeriodYear >= state.BirthYear);
+    bio::fuzz::Check(state.BirthMonth >= 1 && state.BirthMonth <= 12);
+    bio::fuzz::Check(state.BirthDay >= 1 && state.BirthDay <= 31);
+    bio::fuzz::Check(state.PeriodYear >= state.BirthYear);
     const bool allMonths = state.PeriodMonth == bio::AllMonthsCode;
-    Check(allMonths || (state.PeriodMonth >= 1 && state.PeriodMonth <= 12));
+    bio::fuzz::Check(allMonths || (state.PeriodMonth >= 1 && state.PeriodMonth <= 12));
 
     const bio::BirthDate birth = bio::BirthDateOf(state);
     for (std::int32_t month = allMonths ? 1 : state.PeriodMonth;
          month <= (allMonths ? 12 : state.PeriodMonth); ++month) {
         state.PeriodMonth = month;
         bio::CountPeriodDays(state);
-        Check(state.DaysInMonth >= 28 && state.DaysInMonth <= 31);
-        Check(state.DayNumber == bio::CountDayOfLife(birth, 1, month, state.PeriodYear));
-        Check(state.PhasePhysical == state.DayNumber % 23);
-        Check(state.PhaseEmotional == state.DayNumber % 28);
-        Check(state.PhaseIntellectual == state.DayNumber % 33);
+        bio::fuzz::Check(state.DaysInMonth >= 28 && state.DaysInMonth <= 31);
+        bio::fuzz::Check(state.DayNumber == bio::CountDayOfLife(birth, 1, month, state.PeriodYear));
+        bio::fuzz::Check(state.PhasePhysical == state.DayNumber % 23);
+        bio::fuzz::Check(state.PhaseEmotional == state.DayNumber % 28);
+        bio::fuzz::Check(state.PhaseIntellectual == state.DayNumber % 33);
     }
     // Today anywhere in the 32-bit year range.
     const std::int32_t todayYear = static_cast<std::int32_t>(size * 2654435761u);
     const std::int64_t life =
         bio::CountDayOfLife(birth, 1 + static_cast<std::int32_t>(size % 31),
                             1 + static_cast<std::int32_t>(size % 12), todayYear);
-    Check((life < 0) == (todayYear < state.BirthYear) || todayYear == state.BirthYear);
+    bio::fuzz::Check((life < 0) == (todayYear < state.BirthYear) || todayYear == state.BirthYear);
     return 0;
 }

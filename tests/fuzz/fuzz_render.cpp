@@ -1,7 +1,6 @@
 // Arbitrary field texts through reading the request and rendering every chart it asks for, as
 // the window does; names of any length and content reach the header.
-// Before any Qt header: Qt defines `slots` as a keyword macro, a name the splitter uses.
-#include "field_split.h"
+#include "fuzz_support.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -12,21 +11,6 @@
 #include "chart_template.h"
 #include "parse_input.h"
 #include "text_to_int.h"
-
-namespace {
-
-class SilentReporter : public bio::MessageReporter {
-  public:
-    void ShowMessage(std::string_view, std::string_view) override {}
-};
-
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -40,7 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
     bio::CalcState state;
-    SilentReporter reporter;
+    bio::fuzz::SilentReporter reporter;
     try {
         if (!bio::ReadRequest(fields, state, reporter)) {
             return 0;
@@ -60,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.PeriodMonth = month;
         QImage chart = bio::FreshChartImage();
         bio::RenderChart(state, chart, inputs);
-        Check(chart.size() == QSize(640, 480) && chart.format() == QImage::Format_RGB32);
+        bio::fuzz::Check(chart.size() == QSize(640, 480) && chart.format() == QImage::Format_RGB32);
         if (month >= 1 && month <= 12) {
-            Check(state.DaysInMonth >= 28 && state.DaysInMonth <= 31);
+            bio::fuzz::Check(state.DaysInMonth >= 28 && state.DaysInMonth <= 31);
         }
     }
-    Check(bio::ChartTemplate() == pristine);
+    bio::fuzz::Check(bio::ChartTemplate() == pristine);
     return 0;
 }

@@ -2,11 +2,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "entry_texts.h"
+#include "parse_input.h"
 
 namespace bio::fuzz {
+
+// The rejection box has nobody to show it to.
+class SilentReporter : public MessageReporter {
+  public:
+    void ShowMessage(std::string_view, std::string_view) override {}
+};
+
+// A broken invariant is a finding: abort so that libFuzzer keeps the input.
+inline void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
 
 // Splits a fuzzer input into the seven field texts at 0x1F bytes (missing fields stay empty,
 // further separators go into the last field).
