@@ -62,21 +62,21 @@ inline std::array<std::size_t, 64> ZigzagToNatural() {
     return order;
 }
 
-struct HuffmanSpec {
+struct HuffmanTable {
     std::array<unsigned char, 16> bits;  // number of codes of each length 1..16
     std::vector<unsigned char> values;
 };
 
 // Table K.3, luminance DC.
-inline const HuffmanSpec kAnnexK3LuminanceDc{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
-                                             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+inline const HuffmanTable kAnnexK3LuminanceDc{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+                                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 
 // Table K.4, chrominance DC.
-inline const HuffmanSpec kAnnexK4ChrominanceDc{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
-                                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+inline const HuffmanTable kAnnexK4ChrominanceDc{{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+                                                {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
 
 // Table K.5, luminance AC.
-inline const HuffmanSpec kAnnexK5LuminanceAc{
+inline const HuffmanTable kAnnexK5LuminanceAc{
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61,
      0x07, 0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52,
@@ -91,7 +91,7 @@ inline const HuffmanSpec kAnnexK5LuminanceAc{
      0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
 
 // Table K.6, chrominance AC.
-inline const HuffmanSpec kAnnexK6ChrominanceAc{
+inline const HuffmanTable kAnnexK6ChrominanceAc{
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61,
      0x71, 0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33,

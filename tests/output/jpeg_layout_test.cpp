@@ -159,7 +159,7 @@ TEST_F(SavedChartLayout, HuffmanTablesAreTheTypicalAnnexKTablesOnePerSegment) {
     ASSERT_EQ(dht.size(), 4u);
     struct Case {
         unsigned char class_and_id;
-        const test::HuffmanSpec* spec;
+        const test::HuffmanTable* table;
         const char* name;
     };
     const Case cases[] = {{0x00, &test::kAnnexK3LuminanceDc, "K.3 luminance DC"},
@@ -169,8 +169,9 @@ TEST_F(SavedChartLayout, HuffmanTablesAreTheTypicalAnnexKTablesOnePerSegment) {
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(cases[i].name);
         std::vector<unsigned char> expected = {cases[i].class_and_id};
-        expected.insert(expected.end(), cases[i].spec->bits.begin(), cases[i].spec->bits.end());
-        expected.insert(expected.end(), cases[i].spec->values.begin(), cases[i].spec->values.end());
+        expected.insert(expected.end(), cases[i].table->bits.begin(), cases[i].table->bits.end());
+        expected.insert(expected.end(), cases[i].table->values.begin(),
+                        cases[i].table->values.end());
         EXPECT_EQ(dht[i]->payload, expected);
     }
 }
