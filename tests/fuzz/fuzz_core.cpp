@@ -10,15 +10,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
-    bio::CalcState state;
-    bio::fuzz::SilentReporter reporter;
-    try {
-        if (!bio::ReadRequest(fields, state, reporter)) {
-            return 0;
-        }
-    } catch (const bio::ConversionError&) {
+    std::optional<bio::CalcState> accepted = bio::fuzz::AcceptedRequest(fields);
+    if (!accepted) {
         return 0;
     }
+    bio::CalcState& state = *accepted;
     bio::fuzz::Check(state.BirthMonth >= 1 && state.BirthMonth <= 12);
     bio::fuzz::Check(state.BirthDay >= 1 && state.BirthDay <= 31);
     bio::fuzz::Check(state.PeriodYear >= state.BirthYear);

@@ -23,15 +23,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
-    bio::CalcState state;
-    bio::fuzz::SilentReporter reporter;
-    try {
-        if (!bio::ReadRequest(fields, state, reporter)) {
-            return 0;
-        }
-    } catch (const bio::ConversionError&) {
+    std::optional<bio::CalcState> accepted = bio::fuzz::AcceptedRequest(fields);
+    if (!accepted) {
         return 0;
     }
+    bio::CalcState& state = *accepted;
     static const QImage pristine = bio::ChartTemplate().copy();
     const bio::FixedClock clock(QDate(2024, 6, 1));
     // One name as UTF-8 (surrogate pairs and all), the other byte for byte.

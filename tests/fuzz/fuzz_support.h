@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "entry_texts.h"
 #include "parse_input.h"
+#include "text_to_int.h"
 
 namespace bio::fuzz {
 
@@ -40,6 +42,20 @@ inline EntryTexts SplitFields(const std::uint8_t* data, std::size_t size) {
         }
     }
     return fields;
+}
+
+// The state of an accepted request for the fields, as "Prepocitaj" reads them; nothing for a
+// refused request or a conversion error.
+inline std::optional<CalcState> AcceptedRequest(const EntryTexts& fields) {
+    CalcState state;
+    SilentReporter reporter;
+    try {
+        if (ReadRequest(fields, state, reporter)) {
+            return state;
+        }
+    } catch (const ConversionError&) {
+    }
+    return std::nullopt;
 }
 
 }  // namespace bio::fuzz
