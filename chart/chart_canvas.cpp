@@ -80,12 +80,16 @@ void ChartCanvas::LineTo(int x, int y) {
     current_ = QPoint(x, y);
 }
 
+// QChars of the character at `i`: two for a surrogate pair, else one.
+qsizetype ChartCanvas::CharacterLength(const QString& text, qsizetype i) {
+    const bool pair =
+        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    return pair ? 2 : 1;
+}
+
 int ChartCanvas::CharacterCount(const QString& text) {
     int count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        }
+    for (qsizetype i = 0; i < text.size(); i += CharacterLength(text, i)) {
         ++count;
     }
     return count;
@@ -106,11 +110,8 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     // One character per 7-pixel cell, each placed on its own: a character the face lacks is then
     // drawn from a fallback font without pushing the ones after it off their cells.
     std::int64_t cellX = x;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        qsizetype length = 1;
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            length = 2;
-        }
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = CharacterLength(text, i);
         // Glyphs never reach far beyond their own cell, so far-off cells are skipped.
         if (cellX >= image_.width()) {
             break;
@@ -120,7 +121,7 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
                 Plot(static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
             }
         }
-        i += length - 1;
+        i += length;
         cellX += kWindowFontAdvance;
     }
 }

@@ -49,6 +49,7 @@ class ChartCanvas {
 
     // Characters as the font draws them: a surrogate pair counts once.
     static int CharacterCount(const QString& text);
+    static qsizetype CharacterLength(const QString& text, qsizetype i);
 
   private:
     void Plot(int x, int y, QRgb color);
