@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QDate>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -78,6 +79,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     CreateControls();
     SetUpSaveDialog();
     ConnectHandlers();
+    ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
     Input1->setFocus();
     FormCreate();
@@ -108,13 +110,7 @@ void TForm1::CreateControls() {
 
     // The template's holder is never shown; charts are drawn on fresh copies of it.
     Basic_image->SetPicture(bio::ChartTemplate());
-    for (QWidget* hidden :
-         {static_cast<QWidget*>(Basic_image), static_cast<QWidget*>(Image),
-          static_cast<QWidget*>(Tlac), static_cast<QWidget*>(Novy), static_cast<QWidget*>(Uloz),
-          static_cast<QWidget*>(Prev), static_cast<QWidget*>(Next)}) {
-        hidden->hide();
-    }
-
+    Basic_image->hide();
     // Input mode runs through the fields to "Prepocitaj"; chart mode through its buttons from
     // left to right. Hidden controls are skipped, so each mode cycles on its own.
     const QWidget* order[] = {Input1, Input2, Input3, I_Meno, I_Rodne, Obdobie1, Obdobie2,
@@ -174,9 +170,9 @@ void TForm1::ResetChartImage() {
 }
 
 void TForm1::DrawChart() {
-    bio::RenderChart(
-        state_, Image->Picture(),
-        bio::RenderInputs{I_Meno->text(), I_Rodne->text(), &clock_, QLocale::system()});
+    bio::RenderChart(state_, Image->Picture(),
+                     bio::RenderInputs{I_Meno->text(), I_Rodne->text(), QDate::currentDate(),
+                                       QLocale::system()});
     Image->update();
 }
 
@@ -191,33 +187,31 @@ void TForm1::SpustClick() {
     if (!bio::ReadRequest(fields, state_, rejection_)) {
         return;
     }
-    Image->show();
-    Group->hide();
-    Group2->hide();
-    if (state_.PeriodMonth == bio::AllMonthsCode) {
-        Next->show();
-        Prev->show();
+    const bool allMonths = state_.PeriodMonth == bio::AllMonthsCode;
+    if (allMonths) {
         state_.PeriodMonth = 1;
     }
+    ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart);
     DrawChart();
-    Spust->hide();
-    Tlac->show();
-    Novy->show();
-    Uloz->show();
     Novy->setFocus();
 }
 
 void TForm1::NovyClick() {
-    Image->hide();
-    Group->show();
-    Group2->show();
-    Next->hide();
-    Prev->hide();
-    Spust->show();
-    Tlac->hide();
-    Novy->hide();
-    Uloz->hide();
+    ShowMode(WindowMode::Input);
     Input1->setFocus();
+}
+
+void TForm1::ShowMode(WindowMode mode) {
+    const bool input = mode == WindowMode::Input;
+    Image->setVisible(!input);
+    Group->setVisible(input);
+    Group2->setVisible(input);
+    Next->setVisible(mode == WindowMode::ChartWithMonthSteps);
+    Prev->setVisible(mode == WindowMode::ChartWithMonthSteps);
+    Spust->setVisible(input);
+    Tlac->setVisible(!input);
+    Novy->setVisible(!input);
+    Uloz->setVisible(!input);
 }
 
 void TForm1::PrevClick() {

@@ -74,7 +74,11 @@ class TForm1 final : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    enum class WindowMode { Input, Chart, ChartWithMonthSteps };
+
     void CreateControls();
+    // Shows the controls of `mode` and hides every other one.
+    void ShowMode(WindowMode mode);
     void ConnectHandlers();
     void SetUpSaveDialog();
     void ResetChartImage();
@@ -84,7 +88,6 @@ class TForm1 final : public QWidget {
     bio::ErrorReport report_;
     bio::BoxMessageReporter rejection_;
     bio::CalcState state_;
-    bio::SystemClock clock_;
     QString lastSavePath_;
     bool outerSizeFitted_ = false;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string_view>
 
-#include "parse_input.h"
+#include "message_reporter.h"
 
 namespace bio {
 

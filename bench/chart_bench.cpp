@@ -21,9 +21,9 @@ class SilentReporter : public bio::MessageReporter {
 const bio::EntryTexts kFields{"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"};
 const bio::EntryTexts kAllMonths{"15", "6", "1980", "Ab Cd", "Ef", "99", "2000"};
 
-bio::RenderInputs Inputs(const bio::ChartClock& clock) {
-    return {QString::fromLatin1(kFields.I_Meno), QString::fromLatin1(kFields.I_Rodne), &clock,
-            QLocale(QLocale::Slovak, QLocale::Slovakia)};
+bio::RenderInputs Inputs() {
+    return {QString::fromLatin1(kFields.I_Meno), QString::fromLatin1(kFields.I_Rodne),
+            QDate(2024, 6, 1), QLocale(QLocale::Slovak, QLocale::Slovakia)};
 }
 
 bio::CalcState AcceptedState() {
@@ -34,10 +34,9 @@ bio::CalcState AcceptedState() {
 }
 
 QImage RenderedChart() {
-    const bio::FixedClock clock(QDate(2024, 6, 1));
     bio::CalcState state = AcceptedState();
     QImage image = bio::FreshChartImage();
-    bio::RenderChart(state, image, Inputs(clock));
+    bio::RenderChart(state, image, Inputs());
     return image;
 }
 
@@ -72,8 +71,7 @@ void BM_TemplateReset(benchmark::State& st) {
 BENCHMARK(BM_TemplateReset);
 
 void BM_RenderChart(benchmark::State& st) {
-    const bio::FixedClock clock(QDate(2024, 6, 1));
-    const bio::RenderInputs inputs = Inputs(clock);
+    const bio::RenderInputs inputs = Inputs();
     bio::CalcState state = AcceptedState();
     for (auto _ : st) {
         st.PauseTiming();
@@ -104,8 +102,7 @@ BENCHMARK(BM_EncodeJpegIslowBaseline);
 
 // What one click of "Prepocitaj" costs: reset, compose, parse, render.
 void BM_WholeRequest(benchmark::State& st) {
-    const bio::FixedClock clock(QDate(2024, 6, 1));
-    const bio::RenderInputs inputs = Inputs(clock);
+    const bio::RenderInputs inputs = Inputs();
     SilentReporter reporter;
     bio::CalcState state;
     for (auto _ : st) {
@@ -120,8 +117,7 @@ BENCHMARK(BM_WholeRequest);
 
 // Twelve month steps after period month 99: reset and render each month from the state alone.
 void BM_TwelveMonthSteps(benchmark::State& st) {
-    const bio::FixedClock clock(QDate(2024, 6, 1));
-    const bio::RenderInputs inputs = Inputs(clock);
+    const bio::RenderInputs inputs = Inputs();
     SilentReporter reporter;
     bio::CalcState state;
     bio::ReadRequest(kAllMonths, state, reporter);

@@ -49,9 +49,9 @@ int Run(const bio::RenderOptions& options, bio::ChartFileFormat format) {
         return kExitRefused;
     }
 
-    const bio::SystemClock systemClock;
-    const bio::FixedClock clock(options.today.value_or(systemClock.Today()));
-    const bio::RenderInputs inputs{options.name, options.maiden, &clock, QLocale::system()};
+    // One reading of the date for the whole run, so all twelve months of 99 agree.
+    const bio::RenderInputs inputs{options.name, options.maiden,
+                                   options.today.value_or(QDate::currentDate()), QLocale::system()};
     const bool allMonths = state.PeriodMonth == bio::AllMonthsCode;
     const int first = allMonths ? 1 : state.PeriodMonth;
     const int last = allMonths ? 12 : state.PeriodMonth;
@@ -61,7 +61,7 @@ int Run(const bio::RenderOptions& options, bio::ChartFileFormat format) {
         bio::RenderChart(state, chart, inputs);
         if (options.json) {
             const QByteArray line =
-                bio::ChartJsonLine(state, bio::DayOfLifeOn(state, clock.Today()));
+                bio::ChartJsonLine(state, bio::DayOfLifeOn(state, inputs.today));
             std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
             std::fputc('\n', stdout);
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "chart_colors.h"
+#include "chart_geometry.h"
 #include "template_emblem.h"
 #include "template_lettering.h"
 
@@ -28,18 +29,18 @@ void VerticalLine(QImage& image, int x, int y1, int y2) {
 }
 
 void DrawAxes(QImage& image) {
-    HorizontalLine(image, 0, 558, 32);
-    HorizontalLine(image, 0, 558, 56);
+    HorizontalLine(image, 0, kHeaderRuleRight, kHeaderRuleY1);
+    HorizontalLine(image, 0, kHeaderRuleRight, kHeaderRuleY2);
 
-    VerticalLine(image, 31, 112, 319);
-    for (int step = 1; step <= 9; ++step) {
-        HorizontalLine(image, 29, 33, 216 - 10 * step);
-        HorizontalLine(image, 29, 33, 216 + 10 * step);
+    VerticalLine(image, kCurveLeft, kValueAxisTop, kValueAxisBottom);
+    for (int step = 1; step <= kCurveAmplitude; ++step) {
+        HorizontalLine(image, kCurveLeft - 2, kCurveLeft + 2, kCurveMidY - kCurveUnit * step);
+        HorizontalLine(image, kCurveLeft - 2, kCurveLeft + 2, kCurveMidY + kCurveUnit * step);
     }
-    HorizontalLine(image, 0, 639, 216);
-    for (int day = 1; day <= 31; ++day) {
+    HorizontalLine(image, 0, kChartWidth - 1, kCurveMidY);
+    for (int day = 1; day <= kMaxDaysInMonth; ++day) {
         const int reach = day % 10 == 0 ? 3 : 2;
-        VerticalLine(image, 31 + 18 * day, 216 - reach, 216 + reach);
+        VerticalLine(image, DayX(day), kCurveMidY - reach, kCurveMidY + reach);
     }
 }
 
@@ -68,12 +69,12 @@ void DrawArrows(QImage& image) {
 }
 
 void DrawTableGrid(QImage& image) {
-    for (int y = 352; y <= 432; y += 20) {
-        HorizontalLine(image, 0, 598, y);
+    for (int line = 0; TableRowLineY(line) <= kTableBottom; ++line) {
+        HorizontalLine(image, 0, kTableRight, TableRowLineY(line));
     }
-    VerticalLine(image, 0, 352, 432);
-    for (int j = 0; j <= 31; ++j) {
-        VerticalLine(image, 40 + 18 * j, 352, 432);
+    VerticalLine(image, 0, kTableTop, kTableBottom);
+    for (int line = 0; line <= kMaxDaysInMonth; ++line) {
+        VerticalLine(image, TableColumnLineX(line), kTableTop, kTableBottom);
     }
 }
 
@@ -104,19 +105,19 @@ void DrawLabels(QImage& image) {
     // The day scale under the zero line, each number centred on its tick.
     for (const int day : {1, 5, 10, 15, 20, 25, 30}) {
         const std::string text = std::to_string(day);
-        const int tickX = 31 + 18 * day;
-        DrawLettering(image, tickX - (text.size() == 1 ? 3 : 7), 230, text, kBlack);
+        DrawLettering(image, DayX(day) - (text.size() == 1 ? 3 : 7), 230, text, kBlack);
     }
     // The day numbers of the table header, right-aligned in their columns.
-    for (int day = 1; day <= 31; ++day) {
+    for (int day = 1; day <= kMaxDaysInMonth; ++day) {
         const std::string text = std::to_string(day);
-        DrawLettering(image, 40 + 18 * day - kLetteringCellWidth * static_cast<int>(text.size()),
+        DrawLettering(image,
+                      TableColumnLineX(day) - kLetteringCellWidth * static_cast<int>(text.size()),
                       364, text, kBlack);
     }
 }
 
 QImage DrawTemplate() {
-    QImage image(640, 480, QImage::Format_RGB32);
+    QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
     image.fill(kWhite);
     // 96 pixels per inch.
     image.setDotsPerMeterX(3780);

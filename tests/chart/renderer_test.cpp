@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <set>
 #include <vector>
 
+#include "chart_colors.h"
+#include "chart_geometry.h"
 #include "chart_template.h"
 #include "image_checks.h"
+#include "published_values.h"
 #include "render_helpers.h"
 
 namespace {
@@ -17,49 +21,68 @@ using bio::test::Pixel;
 using bio::test::Render;
 using bio::test::ShowsText;
 
-constexpr QRgb kBlack = 0xff000000;
-constexpr QRgb kWhite = 0xffffffff;
-constexpr QRgb kMaroon = 0xff800000;
-constexpr QRgb kBlue = 0xff0000ff;
-constexpr QRgb kGreen = 0xff008000;
-constexpr QRgb kRed = 0xffff0000;
+using bio::kBlack;
+using bio::kMaroon;
+using bio::kWhite;
+constexpr QRgb kBlue = bio::kCurveBlue;
+constexpr QRgb kGreen = bio::kCurveGreen;
+constexpr QRgb kRed = bio::kCurveRed;
 
-QString Cell(int value) {
-    return value < 0 ? QString::number(value) : QStringLiteral(" ") + QString::number(value);
+// Table row r (1..3) shows `cells` from day `firstDay` on, each in its day's cell.
+void ExpectTableCells(const QImage& image, int row, QRgb color, int firstDay,
+                      const QStringList& cells) {
+    for (int i = 0; i < cells.size(); ++i) {
+        const int day = firstDay + i;
+        EXPECT_TRUE(ShowsText(image, bio::ValueCellX(day), bio::ValueRowTop(row), cells[i], color))
+            << "row " << row << " day " << day << " expected '" << cells[i].toStdString() << "'";
+    }
 }
 
-// Table row r (1..3) shows `values` from day 1 on, each in its cell.
-void ExpectTableRow(const QImage& image, int row, QRgb color, const std::vector<int>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const int day = static_cast<int>(i) + 1;
-        EXPECT_TRUE(ShowsText(image, 25 + 18 * day, 355 + 20 * row, Cell(values[i]), color))
-            << "row " << row << " day " << day << " expected '" << values[i] << "'";
+// A published row of values 0..9 from day 1 on: each digit is written after a space.
+void ExpectTableRow(const QImage& image, int row, QRgb color, const std::vector<int>& digits) {
+    QStringList cells;
+    for (const int digit : digits) {
+        ASSERT_TRUE(digit >= 0 && digit <= 9);
+        cells << QStringLiteral(" ") + QChar(u'0' + digit);
     }
+    ExpectTableCells(image, row, color, 1, cells);
+}
+
+TEST(ValueText, IsTwoCharactersWithTheSignOrASpace) {
+    EXPECT_EQ(bio::ValueText(0), QStringLiteral(" 0"));
+    EXPECT_EQ(bio::ValueText(9), QStringLiteral(" 9"));
+    EXPECT_EQ(bio::ValueText(-1), QStringLiteral("-1"));
+    EXPECT_EQ(bio::ValueText(-9), QStringLiteral("-9"));
 }
 
 TEST(RenderChart, BirthOnTheFirstDayOfTheMonth) {
     const auto chart = Render({"1", "3", "2000", "Ab", "", "3", "2000"});
     ASSERT_TRUE(chart.state.InputValid);
     EXPECT_EQ(chart.state.DayNumber, 0);
-    ExpectTableRow(chart.image, 1, kBlue, {0, 2, 4, 6, 7, 8, 8, 8});
-    ExpectTableRow(chart.image, 2, kGreen, {0, 2, 3, 5, 7, 8, 8, 9});
-    ExpectTableRow(chart.image, 3, kRed, {0, 1, 3, 4, 6, 7, 8, 8});
+    ExpectTableRow(chart.image, 1, kBlue, bio::test::kBirthMonthValues[0]);
+    ExpectTableRow(chart.image, 2, kGreen, bio::test::kBirthMonthValues[1]);
+    ExpectTableRow(chart.image, 3, kRed, bio::test::kBirthMonthValues[2]);
     // The intellectual curve is drawn last, so its points are its own colour.
-    const std::vector<int> red = {233, 216, 199, 183, 167, 154, 143, 134, 129};
+    const std::vector<int>& red = bio::test::kBirthMonthPoints[2];
     for (int day = 0; day <= 8; ++day) {
-        EXPECT_EQ(Pixel(chart.image, 31 + 18 * day, red[day]), kRed) << "day " << day;
+        EXPECT_EQ(Pixel(chart.image, bio::DayX(day), red[static_cast<std::size_t>(day)]), kRed)
+            << "day " << day;
     }
 }
 
 TEST(RenderChart, PhasesZeroThreeAndFive) {
     const auto chart = Render({"15", "6", "1980", "Ab", "", "3", "2000"});
     ASSERT_TRUE(chart.state.InputValid);
-    EXPECT_EQ(chart.state.DayNumber, 7199);
+    EXPECT_EQ(chart.state.DayNumber, bio::test::kDay7199);
     EXPECT_EQ(chart.state.PhasePhysical, 0);
     EXPECT_EQ(chart.state.PhaseEmotional, 3);
     EXPECT_EQ(chart.state.PhaseIntellectual, 5);
-    ExpectTableRow(chart.image, 2, kGreen, {5, 7, 8, 8, 9});
-    ExpectTableRow(chart.image, 3, kRed, {7, 8, 8, 8, 8});
+    ExpectTableRow(chart.image, 2, kGreen, bio::test::kPhase3EmotionalValues);
+    ExpectTableRow(chart.image, 3, kRed, bio::test::kPhase5IntellectualValues);
+    // Physical phase 0 falls below zero from day 13 on; the minus sign takes the space.
+    ExpectTableCells(chart.image, 1, kBlue, 12, {" 1", "-2", "-4", "-6", "-8", "-9", "-9"});
+    // Emotional position 14 lies on the falling crossing (day 12 here).
+    ExpectTableCells(chart.image, 2, kGreen, 12, {"-1", "-3"});
 }
 
 // DrawCurve lays a polyline through the cycle's points from day 0: the same pixels as lines
@@ -77,10 +100,10 @@ TEST_P(CurvePolylines, FollowThePublishedPoints) {
     const CurveCase& c = GetParam();
     bio::CalcState state;
     state.DaysInMonth = static_cast<int>(c.points.size()) - 1;
-    state.CurveLeft = 31;
-    state.ColumnStep = 18;
-    state.CurveMidY = 216;
-    state.CurveUnit = 10;
+    state.CurveLeft = bio::kCurveLeft;
+    state.ColumnStep = bio::kColumnStep;
+    state.CurveMidY = bio::kCurveMidY;
+    state.CurveUnit = bio::kCurveUnit;
     QImage drawn = bio::test::BlankImage();
     bio::ChartCanvas drawnCanvas(drawn);
     bio::DrawCurve(state, drawnCanvas, c.phase, c.period, c.color);
@@ -89,22 +112,29 @@ TEST_P(CurvePolylines, FollowThePublishedPoints) {
     QImage expected = bio::test::BlankImage();
     bio::ChartCanvas canvas(expected);
     canvas.SetPenColor(c.color);
-    canvas.MoveTo(31, c.points[0]);
+    canvas.MoveTo(bio::DayX(0), c.points[0]);
     for (std::size_t day = 1; day < c.points.size(); ++day) {
-        canvas.LineTo(31 + 18 * static_cast<int>(day), c.points[day]);
+        canvas.LineTo(bio::DayX(static_cast<int>(day)), c.points[day]);
     }
     EXPECT_EQ(drawn, expected);
-    const int lastX = 31 + 18 * state.DaysInMonth;
+    const int lastX = bio::DayX(state.DaysInMonth);
     EXPECT_EQ(Pixel(drawn, lastX, c.points.back()), kWhite) << "the last point is not painted";
-    EXPECT_EQ(Pixel(drawn, 31, c.points.front()), c.color) << "day 0 on the value axis is";
+    EXPECT_EQ(Pixel(drawn, bio::DayX(0), c.points.front()), c.color)
+        << "day 0 on the value axis is";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PublishedPoints, CurvePolylines,
-    testing::Values(CurveCase{0, 23, kBlue, {240, 216, 192, 169, 150, 136, 128, 126, 131}},
-                    CurveCase{0, 28, kGreen, {236, 216, 196, 177, 160, 146, 135, 128, 126}},
-                    CurveCase{0, 33, kRed, {233, 216, 199, 183, 167, 154, 143, 134, 129}},
-                    CurveCase{3, 28, kGreen, {177, 160, 146, 135, 128, 126}}));
+    testing::Values(CurveCase{0, 23, kBlue, bio::test::kBirthMonthPoints[0]},
+                    CurveCase{0, 28, kGreen, bio::test::kBirthMonthPoints[1]},
+                    CurveCase{0, 33, kRed, bio::test::kBirthMonthPoints[2]},
+                    // Day 0 of phase 3 is position 2, the birth month's day 3.
+                    CurveCase{3, 28, kGreen, [] {
+                                  std::vector<int> points{bio::test::kBirthMonthPoints[1][3]};
+                                  const auto& days = bio::test::kPhase3EmotionalPoints;
+                                  points.insert(points.end(), days.begin(), days.end());
+                                  return points;
+                              }()}));
 
 struct MaskCase {
     const char* month;
@@ -246,8 +276,8 @@ TEST(RenderChart, MonthOutsideTheTableKeepsThePreviousName) {
     ASSERT_EQ(chart.state.MonthName, "maj");
     chart.state.PeriodMonth = 13;
     QImage image = bio::FreshChartImage();
-    const bio::FixedClock clock(QDate(2024, 6, 1));
-    bio::RenderChart(chart.state, image, {QStringLiteral("Ab"), QString(), &clock, QLocale::c()});
+    bio::RenderChart(chart.state, image,
+                     {QStringLiteral("Ab"), QString(), QDate(2024, 6, 1), QLocale::c()});
     EXPECT_EQ(chart.state.MonthName, "maj");
     EXPECT_TRUE(ShowsText(image, 104, 62, QStringLiteral("maj 2000"), kMaroon));
 }

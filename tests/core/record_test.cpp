@@ -8,11 +8,6 @@
 
 namespace {
 
-bio::EntryTexts Fields(std::string day, std::string month, std::string year, std::string meno,
-                       std::string rodne, std::string pmonth, std::string pyear) {
-    return {day, month, year, meno, rodne, pmonth, pyear};
-}
-
 std::string Compose(const bio::EntryTexts& fields) {
     bio::CalcRecord record;
     bio::ComposeRecord(record, fields);
@@ -20,33 +15,43 @@ std::string Compose(const bio::EntryTexts& fields) {
     return record.Text();
 }
 
-TEST(ComposeRecord, JoinsTheTenPiecesInOrder) {
-    const std::string text = Compose(Fields("15", "6", "1980", "Ab Cd", "Ef", "3", "2000"));
-    EXPECT_EQ(text, "15.6.1980# Ab Cd(sl.Ef) #\r\n|3.2000#  #");
-    EXPECT_EQ(text.size(), 38u);
+struct ComposeCase {
+    const char* what;
+    bio::EntryTexts fields;
+    std::string record;
+};
+
+class ComposedRecords : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposedRecords, JoinTheTenPiecesInOrder) {
+    EXPECT_EQ(Compose(GetParam().fields), GetParam().record) << GetParam().what;
 }
 
-TEST(ComposeRecord, EmptyFieldsLeaveTheJoiningDots) {
-    EXPECT_EQ(Compose(Fields("", "", "", "", "", "", "")), "..# (sl.) #\r\n|.#  #");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Fields, ComposedRecords,
+    testing::Values(ComposeCase{"typical",
+                                {"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"},
+                                "15.6.1980# Ab Cd(sl.Ef) #\r\n|3.2000#  #"},
+                    ComposeCase{"empty fields leave the joining dots",
+                                {"", "", "", "", "", "", ""},
+                                "..# (sl.) #\r\n|.#  #"},
+                    ComposeCase{"numeric fields keep only digits and dots",
+                                {"1a", "-6", "19.8", "x", "", "a3", "2 000"},
+                                "1.6.19.8# x(sl.) #\r\n|3.2000#  #"},
+                    ComposeCase{"names keep every byte, NUL and high codes included",
+                                {"1", "1", "2000", std::string("A\0\xff\xe9|", 5), "", "1", "2000"},
+                                std::string("1.1.2000# A\0\xff\xe9|(sl.) #\r\n|1.2000#  #", 35)}));
 
-TEST(ComposeRecord, KeepsOnlyDigitsAndDotsOfNumericFields) {
-    EXPECT_EQ(Compose(Fields("1a", "-6", "19.8", "x", "", "a3", "2 000")),
-              "1.6.19.8# x(sl.) #\r\n|3.2000#  #");
+TEST(ComposeRecord, TypicalRecordIs38Characters) {
+    EXPECT_EQ(Compose({"15", "6", "1980", "Ab Cd", "Ef", "3", "2000"}).size(), 38u);
 }
 
 TEST(ComposeRecord, KeepsLongNamesWhole) {
     const std::string meno(20000, 'M');
     const std::string rodne(7000, 'R');
-    const std::string text = Compose(Fields("1", "1", "2000", meno, rodne, "1", "2000"));
+    const std::string text = Compose({"1", "1", "2000", meno, rodne, "1", "2000"});
     EXPECT_NE(text.find("# " + meno + "(sl." + rodne + ")"), std::string::npos);
     EXPECT_GT(text.size(), bio::CalcRecord::kNominalCapacity);
-}
-
-TEST(ComposeRecord, KeepsEveryByteOfANameIncludingNulAndHighCodes) {
-    const std::string meno("A\0\xff\xe9|", 5);
-    const std::string text = Compose(Fields("1", "1", "2000", meno, "", "1", "2000"));
-    EXPECT_EQ(text.substr(10, 5), meno);
 }
 
 TEST(ReadNumber, StopsBeforeTheFirstNonDigit) {

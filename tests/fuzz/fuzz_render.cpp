@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     bio::CalcState& state = *accepted;
     static const QImage pristine = bio::ChartTemplate().copy();
-    const bio::FixedClock clock(QDate(2024, 6, 1));
     // One name as UTF-8 (surrogate pairs and all), the other byte for byte.
     const bio::RenderInputs inputs{QString::fromUtf8(fields.I_Meno),
-                                   QString::fromLatin1(fields.I_Rodne), &clock, QLocale::c()};
+                                   QString::fromLatin1(fields.I_Rodne), QDate(2024, 6, 1),
+                                   QLocale::c()};
     const bool allMonths = state.PeriodMonth == bio::AllMonthsCode;
     const std::int32_t first = allMonths ? 1 : state.PeriodMonth;
     const std::int32_t last = allMonths ? 12 : state.PeriodMonth;

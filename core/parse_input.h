@@ -6,18 +6,12 @@
 #include "calc_record.h"
 #include "calc_state.h"
 #include "entry_texts.h"
+#include "message_reporter.h"
 
 namespace bio {
 
 inline constexpr std::string_view kRejectionText = "Zadane vstupne udaje su chybne!";
 inline constexpr std::string_view kRejectionCaption = "Chyba";
-
-// Shows a modal message box; the window gives the real one, tests and tools their own.
-class MessageReporter {
-  public:
-    virtual ~MessageReporter() = default;
-    virtual void ShowMessage(std::string_view text, std::string_view caption) = 0;
-};
 
 // Empties the record and builds it from the field texts.
 void ComposeRecord(CalcRecord& record, const EntryTexts& fields);

@@ -32,10 +32,9 @@ inline RenderedChart Render(const EntryTexts& fields, QDate today = QDate(2024, 
         return chart;
     }
     chart.image = FreshChartImage();
-    const FixedClock clock(today);
     RenderChart(chart.state, chart.image,
                 {QString::fromStdString(fields.I_Meno), QString::fromStdString(fields.I_Rodne),
-                 &clock, locale});
+                 today, locale});
     return chart;
 }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "published_values.h"
+
 namespace {
 
 using bio::CycleValue;
@@ -44,18 +46,15 @@ TEST(CycleValue, PeaksAtNineOnlyWhereTheEmotionalSineIsExactlyOne) {
 }
 
 TEST(CycleValue, TableOfTheBirthMonth) {
-    EXPECT_EQ(bio::ValueRowOf(0, 23, 8), (std::vector<int>{0, 2, 4, 6, 7, 8, 8, 8}));
-    EXPECT_EQ(bio::ValueRowOf(0, 28, 8), (std::vector<int>{0, 2, 3, 5, 7, 8, 8, 9}));
-    EXPECT_EQ(bio::ValueRowOf(0, 33, 8), (std::vector<int>{0, 1, 3, 4, 6, 7, 8, 8}));
+    EXPECT_EQ(bio::ValueRowOf(0, 23, 8), bio::test::kBirthMonthValues[0]);
+    EXPECT_EQ(bio::ValueRowOf(0, 28, 8), bio::test::kBirthMonthValues[1]);
+    EXPECT_EQ(bio::ValueRowOf(0, 33, 8), bio::test::kBirthMonthValues[2]);
 }
 
 TEST(CurveY, PointsOfTheBirthMonthIncludingDayZero) {
-    EXPECT_EQ(bio::CurvePointsOf(0, 23, 8, 216, 10),
-              (std::vector<int>{240, 216, 192, 169, 150, 136, 128, 126, 131}));
-    EXPECT_EQ(bio::CurvePointsOf(0, 28, 8, 216, 10),
-              (std::vector<int>{236, 216, 196, 177, 160, 146, 135, 128, 126}));
-    EXPECT_EQ(bio::CurvePointsOf(0, 33, 8, 216, 10),
-              (std::vector<int>{233, 216, 199, 183, 167, 154, 143, 134, 129}));
+    EXPECT_EQ(bio::CurvePointsOf(0, 23, 8, 216, 10), bio::test::kBirthMonthPoints[0]);
+    EXPECT_EQ(bio::CurvePointsOf(0, 28, 8, 216, 10), bio::test::kBirthMonthPoints[1]);
+    EXPECT_EQ(bio::CurvePointsOf(0, 33, 8, 216, 10), bio::test::kBirthMonthPoints[2]);
 }
 
 TEST(CurveY, StaysBetweenTheExtremeTicksAndCrossesAtTheZeroLine) {

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "chart_colors.h"
 #include "image_checks.h"
+#include "published_values.h"
 #include "render_helpers.h"
 
 namespace {
@@ -120,18 +122,18 @@ TEST_F(RenderTool, JsonLineCarriesTheCountsValuesAndPoints) {
     EXPECT_EQ(json[QStringLiteral("period_month")].toInt(), 3);
     EXPECT_EQ(json[QStringLiteral("period_year")].toInt(), 2000);
     EXPECT_EQ(json[QStringLiteral("month_name")].toString(), QStringLiteral("marec"));
-    EXPECT_EQ(json[QStringLiteral("day_number")].toInt(), 7199);
+    EXPECT_EQ(json[QStringLiteral("day_number")].toInt(), bio::test::kDay7199);
     EXPECT_EQ(json[QStringLiteral("days_in_month")].toInt(), 31);
     EXPECT_EQ(json[QStringLiteral("phases")].toArray(), (QJsonArray{0, 3, 5}));
     EXPECT_EQ(json[QStringLiteral("day_of_life")].toInt(), 16057);
     const QJsonArray values = json[QStringLiteral("values")].toArray();
     const QJsonArray points = json[QStringLiteral("points")].toArray();
-    EXPECT_EQ(Ints(values[0], 0, 8), (std::vector<int>{0, 2, 4, 6, 7, 8, 8, 8}));
-    EXPECT_EQ(Ints(values[1], 0, 5), (std::vector<int>{5, 7, 8, 8, 9}));
-    EXPECT_EQ(Ints(values[2], 0, 5), (std::vector<int>{7, 8, 8, 8, 8}));
-    EXPECT_EQ(Ints(points[0], 0, 9),
-              (std::vector<int>{240, 216, 192, 169, 150, 136, 128, 126, 131}));
-    EXPECT_EQ(Ints(points[1], 1, 5), (std::vector<int>{160, 146, 135, 128, 126}));
+    // Physical phase 0: the birth month's row and curve.
+    EXPECT_EQ(Ints(values[0], 0, 8), bio::test::kBirthMonthValues[0]);
+    EXPECT_EQ(Ints(values[1], 0, 5), bio::test::kPhase3EmotionalValues);
+    EXPECT_EQ(Ints(values[2], 0, 5), bio::test::kPhase5IntellectualValues);
+    EXPECT_EQ(Ints(points[0], 0, 9), bio::test::kBirthMonthPoints[0]);
+    EXPECT_EQ(Ints(points[1], 1, 5), bio::test::kPhase3EmotionalPoints);
     EXPECT_TRUE(Files().isEmpty());
 }
 
@@ -193,7 +195,7 @@ TEST_F(RenderTool, DateOfProcessingFollowsTheTimeLocaleOfTheEnvironment) {
                 {{"LC_ALL", ""}, {"LANG", "C"}, {"LC_TIME", "de_DE.UTF-8"}});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     const QImage written = QImage(Path("c.png")).convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(bio::test::ShowsText(written, 158, 38, QStringLiteral("01.06.24"), 0xff800000));
+    EXPECT_TRUE(bio::test::ShowsText(written, 158, 38, QStringLiteral("01.06.24"), bio::kMaroon));
 }
 
 TEST_F(RenderTool, JpegFilesForAllMonths) {
@@ -221,7 +223,7 @@ TEST_F(RenderTool, NamesArriveInTheLocaleEncoding) {
     ASSERT_EQ(process.exitCode(), 0);
     const QImage written = QImage(Path("c.png")).convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(
-        bio::test::ShowsText(written, 32, 0, arguments[7] + QStringLiteral(" (Ef)"), 0xff000000));
+        bio::test::ShowsText(written, 32, 0, arguments[7] + QStringLiteral(" (Ef)"), bio::kBlack));
 }
 
 }  // namespace
