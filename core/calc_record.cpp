@@ -11,6 +11,7 @@ CalcRecord::CalcRecord() {
 void CalcRecord::Clear() {
     text_.clear();
     ReadPos = 0;
+    periodStart_ = 0;
 }
 
 void CalcRecord::AppendText(std::string_view text) {

@@ -27,6 +27,11 @@ class CalcRecord {
     // ReadPos on the first character that is not a digit; where none stands, gives 0.
     std::int32_t ReadNumber();
 
+    // Marks the current end as the start of the period digits. The reading goes there directly
+    // after the birth date, so nothing a name holds can stand in for the period.
+    void MarkPeriodStart() { periodStart_ = text_.size(); }
+    std::size_t PeriodStart() const { return periodStart_; }
+
     const std::string& Text() const { return text_; }
     std::size_t Length() const { return text_.size(); }
 
@@ -34,6 +39,7 @@ class CalcRecord {
 
   private:
     std::string text_;
+    std::size_t periodStart_ = 0;
 };
 
 // Characters staged on their way into the record, one 32-bit slot each. Each staging refills

@@ -21,6 +21,7 @@ void ComposeRecord(CalcRecord& record, const EntryTexts& fields) {
 
     record.AppendText(")");
     record.AppendText(" #\r\n|");
+    record.MarkPeriodStart();
 
     staging.StageDigits(fields.Obdobie1 + "." + fields.Obdobie2);
     record.AppendCodes(staging.Codes());
@@ -53,8 +54,8 @@ bool PassesRules(const CalcState& state, std::string_view obdobie1Text) {
     if (!IsAcceptedPeriodMonth(TextToInt(obdobie1Text))) {
         return false;
     }
-    // A "|" inside a name can make the record's period month differ from the field's; a month
-    // that does not exist would give a meaningless chart, so it is refused as well.
+    // The record keeps only the digits of the period-month text, so a pasted "$C" passes the
+    // conversion as 12 but reads as month 0; a month that does not exist is refused as well.
     return IsAcceptedPeriodMonth(state.PeriodMonth);
 }
 
@@ -70,7 +71,10 @@ void ParseInput(CalcRecord& record, std::string_view obdobie1Text, CalcState& st
     state.BirthMonth = record.ReadNumber();
     record.ReadChar();
     state.BirthYear = record.ReadNumber();
-    while (record.ReadPos < record.Length() && record.ReadChar() != '|') {
+    // The period comes from the period fields alone: the reading passes over the names up to
+    // the record's own "|", whatever characters the names hold (a "|" among them included).
+    while (record.ReadPos < record.PeriodStart()) {
+        record.ReadChar();
     }
     state.PeriodMonth = record.ReadNumber();
     record.ReadChar();

@@ -61,10 +61,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"letter before digit", {"a1", "6", "1980", "", "", "3", "2000"}, true, 1, 6, 1980, 3, 2000},
         ParseCase{"dot in year", {"15", "6", "19.8", "", "", "3", "2000"}, true, 15, 6, 19, 3, 2000},
         ParseCase{"dot in day", {"1.", "6", "1980", "", "", "3", "2000"}, false, 1, 0, 6, 3, 2000},
-        ParseCase{"bar in name", {"15", "6", "1980", "Ab|7.2001", "", "3", "2000"}, true, 15, 6, 1980, 7, 2001},
-        ParseCase{"bar in maiden name", {"15", "6", "1980", "", "x|11.1999", "3", "2000"}, true, 15, 6, 1980, 11, 1999},
-        ParseCase{"bar then nothing", {"15", "6", "1980", "Ab|", "", "3", "2000"}, false, 15, 6, 1980, 0, 0},
-        ParseCase{"bar then nothing, year 0", {"15", "6", "0", "Ab|", "", "3", "2000"}, false, 15, 6, 0, 0, 0},
+        // A "|" in a name never replaces the period of the period fields.
+        ParseCase{"bar in name", {"15", "6", "1980", "Ab|7.2001", "", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
+        ParseCase{"bar in maiden name", {"15", "6", "1980", "", "x|11.1999", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
+        ParseCase{"bar then nothing", {"15", "6", "1980", "Ab|", "", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
+        ParseCase{"bar then nothing, year 0", {"15", "6", "0", "Ab|", "", "3", "2000"}, true, 15, 6, 0, 3, 2000},
+        ParseCase{"record's separators in a name", {"15", "6", "1980", " #\r\n|9.1999#  #", "|1.1", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
         ParseCase{"day 31 in February", {"31", "2", "1980", "", "", "3", "1980"}, true, 31, 2, 1980, 3, 1980},
         ParseCase{"day 32", {"32", "2", "1980", "", "", "3", "1980"}, false, 32, 2, 1980, 3, 1980},
         ParseCase{"day 0", {"0", "2", "1980", "", "", "3", "1980"}, false, 0, 2, 1980, 3, 1980},
@@ -75,10 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"period year one less", {"15", "6", "1980", "", "", "3", "1979"}, false, 15, 6, 1980, 3, 1979},
         ParseCase{"period month 0", {"15", "6", "1980", "", "", "0", "2000"}, false, 15, 6, 1980, 0, 2000},
         ParseCase{"period month 13", {"15", "6", "1980", "", "", "13", "2000"}, false, 15, 6, 1980, 13, 2000},
-        ParseCase{"field decides, not record", {"15", "6", "1980", "|3.2000", "", "13", "2000"}, false, 15, 6, 1980, 3, 2000},
-        ParseCase{"record month 13 from a name", {"15", "6", "1980", "|13.2000", "", "3", "2000"}, false, 15, 6, 1980, 13, 2000},
-        ParseCase{"record month 99 from a name", {"15", "6", "1980", "|99.2000", "", "3", "2000"}, true, 15, 6, 1980, 99, 2000},
-        ParseCase{"huge year from a name", {"15", "6", "1980", "|5.99999999999", "", "5", "2000"}, true, 15, 6, 1980, 5, 2147483647}));
+        ParseCase{"period month 13 with a bar in a name", {"15", "6", "1980", "|3.2000", "", "13", "2000"}, false, 15, 6, 1980, 13, 2000},
+        ParseCase{"month 13 in a name", {"15", "6", "1980", "|13.2000", "", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
+        ParseCase{"month 99 in a name", {"15", "6", "1980", "|99.2000", "", "3", "2000"}, true, 15, 6, 1980, 3, 2000},
+        ParseCase{"huge year in a name", {"15", "6", "1980", "|5.99999999999", "", "5", "2000"}, true, 15, 6, 1980, 5, 2000},
+        ParseCase{"pasted hex period month", {"15", "6", "1980", "", "", "$C", "2000"}, false, 15, 6, 1980, 0, 2000},
+        ParseCase{"period year past the 32-bit range", {"15", "6", "1980", "", "", "5", "99999999999"}, true, 15, 6, 1980, 5, 2147483647}));
 // clang-format on
 
 TEST(ParseInput, EmptyPeriodMonthWithBadBirthMonthRejectsWithoutConversionError) {

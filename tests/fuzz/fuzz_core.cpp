@@ -15,6 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     bio::CalcState& state = *accepted;
+    // The names never change what is read: the same fields with empty names give the same values.
+    bio::EntryTexts nameless = fields;
+    nameless.I_Meno.clear();
+    nameless.I_Rodne.clear();
+    const std::optional<bio::CalcState> plain = bio::fuzz::AcceptedRequest(nameless);
+    bio::fuzz::Check(plain && plain->BirthDay == state.BirthDay &&
+                     plain->BirthMonth == state.BirthMonth && plain->BirthYear == state.BirthYear &&
+                     plain->PeriodMonth == state.PeriodMonth &&
+                     plain->PeriodYear == state.PeriodYear);
     bio::fuzz::Check(state.BirthMonth >= 1 && state.BirthMonth <= 12);
     bio::fuzz::Check(state.BirthDay >= 1 && state.BirthDay <= 31);
     bio::fuzz::Check(state.PeriodYear >= state.BirthYear);
