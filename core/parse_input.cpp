@@ -40,26 +40,28 @@ bool IsAcceptedPeriodMonth(std::int32_t month) {
     return IsChartMonth(month) || month == AllMonthsCode;
 }
 
-// The validation rules, in their order; the first one that fails refuses the input.
-bool PassesRules(const CalcState& state, std::string_view obdobie1Text) {
+}  // namespace
+
+RefusedRule FirstRefusedRule(const CalcState& state, std::string_view obdobie1Text) {
     if (!IsChartMonth(state.BirthMonth)) {
-        return false;
+        return RefusedRule::BirthMonth;
     }
     if (state.BirthDay < 1 || state.BirthDay > 31) {
-        return false;
+        return RefusedRule::BirthDay;
     }
     if (state.PeriodYear < state.BirthYear) {
-        return false;
+        return RefusedRule::PeriodBeforeBirth;
     }
     if (!IsAcceptedPeriodMonth(TextToInt(obdobie1Text))) {
-        return false;
+        return RefusedRule::PeriodMonth;
     }
     // The record keeps only the digits of the period-month text, so a pasted "$C" passes the
     // conversion as 12 but reads as month 0; a month that does not exist is refused as well.
-    return IsAcceptedPeriodMonth(state.PeriodMonth);
+    if (!IsAcceptedPeriodMonth(state.PeriodMonth)) {
+        return RefusedRule::PeriodMonthDigits;
+    }
+    return RefusedRule::None;
 }
-
-}  // namespace
 
 void ParseInput(CalcRecord& record, std::string_view obdobie1Text, CalcState& state,
                 MessageReporter& reporter) {
@@ -80,7 +82,7 @@ void ParseInput(CalcRecord& record, std::string_view obdobie1Text, CalcState& st
     record.ReadChar();
     state.PeriodYear = record.ReadNumber();
 
-    if (!PassesRules(state, obdobie1Text)) {
+    if (FirstRefusedRule(state, obdobie1Text) != RefusedRule::None) {
         reporter.ShowMessage(kRejectionText, kRejectionCaption);
         state.InputValid = false;
     }

@@ -13,6 +13,20 @@ namespace bio {
 inline constexpr std::string_view kRejectionText = "Zadane vstupne udaje su chybne!";
 inline constexpr std::string_view kRejectionCaption = "Chyba";
 
+// The rules a request must pass, in the order they are examined.
+enum class RefusedRule {
+    None,
+    BirthMonth,         // the birth month is 1 to 12
+    BirthDay,           // the birth day is 1 to 31, in every month
+    PeriodBeforeBirth,  // the period year is not less than the birth year
+    PeriodMonth,        // the period-month text converts to 1 to 12 or 99
+    PeriodMonthDigits,  // the period month read from its digits is 1 to 12 or 99
+};
+
+// The first rule the parsed values fail, or None. Throws ConversionError when the period-month
+// text cannot be converted and the earlier rules hold.
+RefusedRule FirstRefusedRule(const CalcState& state, std::string_view obdobie1Text);
+
 // Empties the record and builds it from the field texts.
 void ComposeRecord(CalcRecord& record, const EntryTexts& fields);
 

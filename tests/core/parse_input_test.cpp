@@ -128,3 +128,33 @@ TEST(ParseInput, ResetsTheReadPositionOnEveryParse) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RuleCase {
+    bio::EntryTexts fields;
+    bio::RefusedRule rule;
+};
+
+class RefusedRules : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(RefusedRules, NameTheFirstRuleThatFails) {
+    bio::CalcState state;
+    RecordingReporter reporter;
+    const bool accepted = bio::ReadRequest(GetParam().fields, state, reporter);
+    EXPECT_EQ(accepted, GetParam().rule == bio::RefusedRule::None);
+    EXPECT_EQ(bio::FirstRefusedRule(state, GetParam().fields.Obdobie1), GetParam().rule);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InOrder, RefusedRules,
+    testing::Values(
+        RuleCase{{"15", "6", "1980", "", "", "3", "2000"}, bio::RefusedRule::None},
+        // A bad month is named before a bad day, both before the period.
+        RuleCase{{"32", "13", "1980", "", "", "3", "1970"}, bio::RefusedRule::BirthMonth},
+        RuleCase{{"32", "12", "1980", "", "", "3", "1970"}, bio::RefusedRule::BirthDay},
+        RuleCase{{"31", "12", "1980", "", "", "13", "1979"}, bio::RefusedRule::PeriodBeforeBirth},
+        RuleCase{{"31", "12", "1980", "", "", "13", "1980"}, bio::RefusedRule::PeriodMonth},
+        RuleCase{{"31", "12", "1980", "", "", "$C", "1980"}, bio::RefusedRule::PeriodMonthDigits}));
+
+}  // namespace
