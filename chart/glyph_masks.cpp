@@ -56,7 +56,9 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
 }
 
 GlyphMasks& GlyphMasks::For(const QFont& font, int baseline) {
-    static std::map<std::pair<QString, int>, std::unique_ptr<GlyphMasks>> shared;
+    // One set per thread: a batch draws charts on several threads at once, and each fills its
+    // own masks without locking.
+    thread_local std::map<std::pair<QString, int>, std::unique_ptr<GlyphMasks>> shared;
     auto& masks = shared[{font.key(), baseline}];
     if (!masks) {
         masks = std::make_unique<GlyphMasks>(font, baseline);

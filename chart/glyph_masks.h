@@ -28,7 +28,7 @@ class GlyphMasks {
     // The mask of one character (one QChar or a surrogate pair).
     const GlyphMask& Of(const QString& character);
 
-    // Shared masks of a font, for the one thread that draws.
+    // The masks of a font for the calling thread.
     static GlyphMasks& For(const QFont& font, int baseline);
 
   private:

@@ -1,5 +1,8 @@
 #include "window_font.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 namespace bio {
 
 QFont WindowFont() {
@@ -12,6 +15,22 @@ QFont WindowFont() {
     // Kerning could move a glyph off its 7-pixel cell.
     font.setKerning(false);
     return font;
+}
+
+QString WindowFontProblem() {
+    const QFont font = WindowFont();
+    const QFontInfo info(font);
+    const int advance = QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    if (info.family() == QLatin1String("Liberation Mono") && info.bold() &&
+        advance == kWindowFontAdvance) {
+        return {};
+    }
+    return QStringLiteral(
+               "the font \"Courier New\" resolves to \"%1\"%2 with %3-pixel "
+               "characters, not to Liberation Mono Bold with 7: the chart's texts will "
+               "not look right; install the package fonts-liberation2")
+        .arg(info.family(), info.bold() ? QStringLiteral(" bold") : QString())
+        .arg(advance);
 }
 
 }  // namespace bio

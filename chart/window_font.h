@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace bio {
 
@@ -8,6 +9,11 @@ namespace bio {
 // "Courier New" bold at a 12-pixel em, unsmoothed and fully hinted so that each character
 // advances exactly 7 pixels (on Debian it resolves to Liberation Mono Bold).
 QFont WindowFont();
+
+// Empty when the window font resolves to the face the chart is drawn for (Liberation Mono Bold,
+// 7 pixels a character); otherwise a one-line warning naming the face it became and the package
+// that provides the right one.
+QString WindowFontProblem();
 
 // Pixels each character of the window font advances, and the height of its text cell.
 inline constexpr int kWindowFontAdvance = 7;

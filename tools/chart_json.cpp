@@ -22,7 +22,7 @@ QJsonArray ArrayOf(const std::vector<std::int32_t>& numbers) {
 
 }  // namespace
 
-QByteArray ChartJsonLine(const CalcState& state, std::int64_t dayOfLife) {
+QJsonObject ChartJson(const CalcState& state, std::int64_t dayOfLife) {
     const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
                                    state.PhaseIntellectual};
     const std::int32_t periods[] = {kPhysicalPeriod, kEmotionalPeriod, kIntellectualPeriod};
@@ -34,7 +34,7 @@ QByteArray ChartJsonLine(const CalcState& state, std::int64_t dayOfLife) {
         points.append(ArrayOf(CurvePointsOf(phases[cycle], periods[cycle], state.DaysInMonth,
                                             state.CurveMidY, state.CurveUnit)));
     }
-    const QJsonObject chart{
+    return QJsonObject{
         {QStringLiteral("period_month"), state.PeriodMonth},
         {QStringLiteral("period_year"), state.PeriodYear},
         {QStringLiteral("month_name"), QString::fromStdString(state.MonthName)},
@@ -45,7 +45,10 @@ QByteArray ChartJsonLine(const CalcState& state, std::int64_t dayOfLife) {
         {QStringLiteral("values"), values},
         {QStringLiteral("points"), points},
     };
-    return QJsonDocument(chart).toJson(QJsonDocument::Compact);
+}
+
+QByteArray JsonLine(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 }  // namespace bio

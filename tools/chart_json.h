@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <cstdint>
 
 #include "calc_state.h"
 
 namespace bio {
 
-// One line of JSON describing the chart just rendered from `state`: its counts, the table values
-// of days 1..DaysInMonth and the curve points of days 0..DaysInMonth, one list per cycle.
-QByteArray ChartJsonLine(const CalcState& state, std::int64_t dayOfLife);
+// The chart just rendered from `state`: its counts, the table values of days 1..DaysInMonth and
+// the curve points of days 0..DaysInMonth (pixel rows of the chart), one list per cycle.
+QJsonObject ChartJson(const CalcState& state, std::int64_t dayOfLife);
+
+// The object as one line of compact JSON, newline included.
+QByteArray JsonLine(const QJsonObject& object);
 
 }  // namespace bio

@@ -1,6 +1,10 @@
 #include "render_options.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "chart_request.h"
 
 namespace bio {
 
@@ -8,84 +12,220 @@ namespace {
 
 struct FieldOption {
     const char* name;
-    const char* description;
-    QString RenderOptions::*field;
+    QString ChartRequest::*field;
     bool required;
 };
 
 const FieldOption kFieldOptions[] = {
-    {"day", "birth day", &RenderOptions::day, true},
-    {"month", "birth month", &RenderOptions::month, true},
-    {"year", "birth year", &RenderOptions::year, true},
-    {"name", "first name and surname", &RenderOptions::name, true},
-    {"maiden", "maiden surname (optional)", &RenderOptions::maiden, false},
-    {"period-month", "month to chart, 1-12, or 99 for all twelve", &RenderOptions::periodMonth,
-     true},
-    {"period-year", "year to chart", &RenderOptions::periodYear, true},
+    {"day", &ChartRequest::day, true},
+    {"month", &ChartRequest::month, true},
+    {"year", &ChartRequest::year, true},
+    {"name", &ChartRequest::name, true},
+    {"maiden", &ChartRequest::maiden, false},
+    {"period-month", &ChartRequest::periodMonth, true},
+    {"period-year", &ChartRequest::periodYear, true},
 };
+
+constexpr int kMaxJobs = 1024;
+
+QString Quoted(const QString& text) {
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+std::optional<ChartFileFormat> FormatNamed(const QString& word) {
+    if (word == QLatin1String("png")) {
+        return ChartFileFormat::Png;
+    }
+    if (word == QLatin1String("jpeg") || word == QLatin1String("jpg")) {
+        return ChartFileFormat::Jpeg;
+    }
+    if (word == QLatin1String("pdf")) {
+        return ChartFileFormat::Pdf;
+    }
+    return std::nullopt;
+}
+
+int JobsOf(const QString& text) {
+    bool ok = false;
+    const int jobs = text.toInt(&ok);
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!digitsOnly || !ok || jobs < 1 || jobs > kMaxJobs) {
+        throw UsageError(QStringLiteral("--jobs wants a number of threads from 1 to %1, not %2")
+                             .arg(kMaxJobs)
+                             .arg(Quoted(text)));
+    }
+    return jobs;
+}
 
 }  // namespace
 
-QString RenderUsage() {
+QString RenderHelp() {
     return QStringLiteral(
-        "usage: biorhythm-render --day D --month M --year Y --name TEXT [--maiden TEXT]\n"
-        "                        --period-month M --period-year Y [--today YYYY-MM-DD]\n"
-        "                        [--json] -o FILE.png|FILE.jpg\n"
-        "With --period-month 99 the twelve months go to FILE-01.EXT ... FILE-12.EXT.\n"
-        "--json prints one line of chart data per month; -o may then be left out.\n");
+        "Usage: biorhythm-render --day D --month M --year Y --name TEXT [--maiden TEXT]\n"
+        "                        --period-month M --period-year Y [OPTION]... -o FILE\n"
+        "  or:  biorhythm-render --batch CSV [OPTION]... -o PATTERN\n"
+        "Draws biorhythm charts of a calendar month: the 23-day physical, 28-day emotional\n"
+        "and 33-day intellectual cycles from the birth date, as the Biorhythm window does.\n"
+        "\n"
+        "The request:\n"
+        "  --day D             birth day, 1 or 2 digits\n"
+        "  --month M           birth month, 1 or 2 digits\n"
+        "  --year Y            birth year, 1 to 4 digits\n"
+        "  --name TEXT         first name and surname, shown in the chart's header\n"
+        "  --maiden TEXT       maiden surname, shown in brackets (optional)\n"
+        "  --period-month M    the month to chart, 1 to 12, or 99 for all twelve months\n"
+        "  --period-year Y     the year to chart, 1 to 4 digits\n"
+        "  --today YYYY-MM-DD  the date of processing (default: today)\n"
+        "\n"
+        "Output:\n"
+        "  -o, --output FILE   the chart file; \"-\" writes the chart to standard output\n"
+        "                      (needs --format); with period month 99 the months go to\n"
+        "                      FILE-01.EXT ... FILE-12.EXT\n"
+        "  --format FORMAT     png, jpeg or pdf (the printed page); without it the file's\n"
+        "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
+        "  --json              print each chart's data as one line of JSON; -o may then be\n"
+        "                      left out\n"
+        "\n"
+        "Many charts in one run:\n"
+        "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"
+        "                      the header day,month,year,name,maiden,period_month,period_year\n"
+        "                      in any order (maiden may be missing)\n"
+        "  -o PATTERN          the file of each row: {n} stands for the row's number\n"
+        "  --jobs N            rows drawn at once (default: one per core)\n"
+        "\n"
+        "  -h, --help          show this help and exit\n"
+        "  -V, --version       show the version and exit\n"
+        "\n"
+        "Exit status: 0 when every chart was written, 1 when a request was refused or a\n"
+        "chart could not be written, 2 for a wrong command line.\n");
 }
 
-std::optional<RenderOptions> ParseRenderOptions(const QStringList& arguments, QString& error) {
+RenderOptions ParseRenderOptions(const QStringList& arguments) {
     QCommandLineParser parser;
+    // "-day 15" works as well as "--day 15"; no option has a one-letter short form to clash.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const FieldOption& option : kFieldOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
-                                            QString::fromLatin1(option.description),
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
                                             QStringLiteral("text")));
     }
-    const QCommandLineOption today(QStringLiteral("today"),
-                                   QStringLiteral("date of processing, YYYY-MM-DD"),
-                                   QStringLiteral("date"));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("print the chart data as JSON lines"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("image file (.png or .jpg)"),
+    const QCommandLineOption today(QStringLiteral("today"), QString(), QStringLiteral("date"));
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
                                     QStringLiteral("file"));
-    parser.addOptions({today, json, output});
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
+    const QCommandLineOption batch(QStringLiteral("batch"), QString(), QStringLiteral("file"));
+    const QCommandLineOption jobs(QStringLiteral("jobs"), QString(), QStringLiteral("n"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")}, QString());
+    parser.addOptions({today, json, output, format, batch, jobs, help, version});
 
     if (!parser.parse(arguments)) {
-        error = parser.errorText();
-        return std::nullopt;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]);
-        return std::nullopt;
+        throw UsageError(parser.errorText());
     }
     RenderOptions result;
+    if (parser.isSet(help)) {
+        result.action = RenderOptions::Action::Help;
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.action = RenderOptions::Action::Version;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError(
+            QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments()[0])));
+    }
+
+    const bool isBatch = parser.isSet(batch);
+    result.action = isBatch ? RenderOptions::Action::Batch : RenderOptions::Action::Render;
     for (const FieldOption& option : kFieldOptions) {
         const QString name = QString::fromLatin1(option.name);
-        if (option.required && !parser.isSet(name)) {
-            error = QStringLiteral("missing option --%1").arg(name);
-            return std::nullopt;
+        if (isBatch && parser.isSet(name)) {
+            throw UsageError(QStringLiteral("--%1 cannot be combined with --batch").arg(name));
         }
-        result.*option.field = parser.value(name);
+        if (!isBatch && option.required && !parser.isSet(name)) {
+            throw UsageError(QStringLiteral("missing option --%1").arg(name));
+        }
+        result.request.*option.field = parser.value(name);
     }
+    if (isBatch) {
+        result.batchFile = parser.value(batch);
+        if (result.batchFile.isEmpty()) {
+            throw UsageError(QStringLiteral("--batch wants a file name, or - for standard input"));
+        }
+        result.jobs = parser.isSet(jobs) ? JobsOf(parser.value(jobs)) : 0;
+    } else {
+        if (parser.isSet(jobs)) {
+            throw UsageError(QStringLiteral("--jobs goes with --batch"));
+        }
+        try {
+            CheckRequestNumbers(result.request, OptionNames());
+        } catch (const FieldError& e) {
+            throw UsageError(QString::fromUtf8(e.what()));
+        }
+    }
+
     if (parser.isSet(today)) {
         const QDate date = QDate::fromString(parser.value(today), Qt::ISODate);
         if (!date.isValid()) {
-            error = QStringLiteral("--today wants a date YYYY-MM-DD, not '%1'")
-                        .arg(parser.value(today));
-            return std::nullopt;
+            throw UsageError(QStringLiteral("--today wants a date YYYY-MM-DD, not %1")
+                                 .arg(Quoted(parser.value(today))));
         }
         result.today = date;
     }
+    if (parser.isSet(format)) {
+        result.format = FormatNamed(parser.value(format));
+        if (!result.format) {
+            throw UsageError(QStringLiteral("--format wants png, jpeg or pdf, not %1")
+                                 .arg(Quoted(parser.value(format))));
+        }
+    }
     result.json = parser.isSet(json);
     result.output = parser.value(output);
+    if (parser.isSet(output) && result.output.isEmpty()) {
+        throw UsageError(QStringLiteral("-o wants a file name, or - for standard output"));
+    }
     if (result.output.isEmpty() && !result.json) {
-        error = QStringLiteral("missing option -o FILE");
-        return std::nullopt;
+        throw UsageError(QStringLiteral("missing option -o FILE (or --json)"));
+    }
+    const bool toStdout = result.output == QLatin1String("-");
+    if (toStdout && isBatch) {
+        throw UsageError(QStringLiteral("a batch writes files: -o wants a pattern with {n}"));
+    }
+    if (toStdout && result.json) {
+        throw UsageError(QStringLiteral("-o - and --json would both write to standard output"));
+    }
+    if (toStdout && !result.format) {
+        throw UsageError(QStringLiteral("-o - needs --format png, jpeg or pdf"));
+    }
+    if (toStdout && IsAllMonths(result.request.periodMonth)) {
+        throw UsageError(
+            QStringLiteral("-o - writes one chart, but period month 99 asks for twelve"));
+    }
+    if (isBatch && !result.output.isEmpty() && !result.output.contains(QLatin1String("{n}"))) {
+        throw UsageError(QStringLiteral("a batch's -o wants a pattern with {n}, not %1")
+                             .arg(Quoted(result.output)));
+    }
+    if (!result.output.isEmpty()) {
+        OutputFormatOf(result);  // an unknown extension is a usage error before any work
     }
     return result;
+}
+
+ChartFileFormat OutputFormatOf(const RenderOptions& options) {
+    if (options.format) {
+        return *options.format;
+    }
+    const QString suffix = QFileInfo(options.output).suffix().toLower();
+    if (const auto format = FormatNamed(suffix)) {
+        return *format;
+    }
+    throw UsageError(
+        QStringLiteral("cannot tell the format of %1: name it .png, .jpg, .jpeg or .pdf, "
+                       "or give --format")
+            .arg(Quoted(options.output)));
 }
 
 }  // namespace bio

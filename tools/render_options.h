@@ -1,15 +1,18 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <stdexcept>
+
+#include "chart_file_format.h"
 
 namespace bio {
 
-// What the command line asked for. The field texts are kept as typed; validating them is the
-// calculation's job, exactly as for the window's entry fields.
-struct RenderOptions {
+// The texts of one chart request, as given on the command line or in a batch row.
+struct ChartRequest {
     QString day;
     QString month;
     QString year;
@@ -17,15 +20,36 @@ struct RenderOptions {
     QString maiden;
     QString periodMonth;
     QString periodYear;
-    std::optional<QDate> today;  // the system date when absent
-    bool json = false;
-    QString output;  // may be empty only with --json
 };
 
-// Parses the arguments (program name first). On a usage error returns nothing and sets `error`
-// to a message for the user.
-std::optional<RenderOptions> ParseRenderOptions(const QStringList& arguments, QString& error);
+// What the command line asked for.
+struct RenderOptions {
+    enum class Action { Render, Batch, Help, Version };
+    Action action = Action::Render;
 
-QString RenderUsage();
+    ChartRequest request;        // single runs
+    QString batchFile;           // --batch: a CSV file, or "-" for standard input
+    int jobs = 0;                // --jobs; 0 for one per core
+    std::optional<QDate> today;  // the system date when absent
+    bool json = false;
+    QString output;  // a file, "-" for standard output, a pattern with {n} in a batch; may be
+                     // empty with --json
+    std::optional<ChartFileFormat> format;  // --format; else the output's extension decides
+};
+
+// A command line that cannot be run; what() names the problem in one line.
+class UsageError : public std::runtime_error {
+  public:
+    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Parses the arguments (program name first). Throws UsageError.
+RenderOptions ParseRenderOptions(const QStringList& arguments);
+
+// The format of the charts: --format, else the output's extension. Throws UsageError.
+ChartFileFormat OutputFormatOf(const RenderOptions& options);
+
+// The text of --help.
+QString RenderHelp();
 
 }  // namespace bio

@@ -145,10 +145,11 @@ TEST_F(RenderTool, RefusedInputReportsTheRejectionAndWritesNothing) {
     EXPECT_TRUE(Files().isEmpty());
 }
 
-TEST_F(RenderTool, ConversionErrorOfThePeriodMonthIsReported) {
+TEST_F(RenderTool, EmptyPeriodMonthIsAUsageErrorNamingTheOption) {
     const ToolRun run = RunTool(Request(QString()) << QStringLiteral("-o") << Path("c.png"));
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains("'' is not a valid integer value")) << run.err.constData();
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--period-month wants 1 or 2 digits, not ''"))
+        << run.err.constData();
     EXPECT_TRUE(Files().isEmpty());
 }
 

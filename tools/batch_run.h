@@ -1,0 +1,16 @@
+#pragma once
+
+#include "render_options.h"
+#include "tool_io.h"
+
+namespace bio {
+
+// Draws a chart for every row of the batch file, several rows at once, and returns the exit
+// status: 1 when any row was refused or failed (each named on standard error, the others go on),
+// else 0. Throws UsageError for a batch file that cannot be opened or read as CSV.
+int RunBatch(const RenderOptions& options, ToolIo& io);
+
+// "{n}" of the pattern replaced by the row number, zero-padded to `digits`.
+QString BatchFileName(const QString& pattern, int row, int digits);
+
+}  // namespace bio

@@ -1,0 +1,51 @@
+#include "chart_months.h"
+
+#include <stdexcept>
+
+#include "chart_encoding.h"
+#include "chart_template.h"
+
+namespace bio {
+
+QString MonthFileName(const QString& path, int month) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1) {
+        dot = path.size();  // no extension (or a dot file): the number goes at the end
+    }
+    return path.left(dot) + QStringLiteral("-%1").arg(month, 2, 10, QLatin1Char('0')) +
+           path.mid(dot);
+}
+
+void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const ChartTarget& target,
+                         ToolIo& io, const std::function<void(const CalcState&)>& onChart) {
+    const bool allMonths = state.PeriodMonth == AllMonthsCode;
+    const int first = allMonths ? 1 : state.PeriodMonth;
+    const int last = allMonths ? 12 : state.PeriodMonth;
+    for (int month = first; month <= last; ++month) {
+        state.PeriodMonth = month;
+        QImage chart = FreshChartImage();
+        RenderChart(state, chart, inputs);
+        if (onChart) {
+            onChart(state);
+        }
+        if (target.path.isEmpty()) {
+            continue;
+        }
+        const QString path = allMonths ? MonthFileName(target.path, month) : target.path;
+        QByteArray bytes;
+        try {
+            bytes = EncodeChartBytes(chart, target.format);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(
+                QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+        }
+        if (target.path == QLatin1String("-")) {
+            io.WriteOut(bytes);
+        } else {
+            io.SaveFile(path, bytes);
+        }
+    }
+}
+
+}  // namespace bio

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+#include "calc_state.h"
+#include "render_options.h"
+
+namespace bio {
+
+// How the messages name the numeric fields: options on the command line, columns in a batch.
+struct FieldNames {
+    QString day;
+    QString month;
+    QString year;
+    QString periodMonth;
+    QString periodYear;
+};
+
+FieldNames OptionNames();
+FieldNames ColumnNames();
+
+// A numeric field that no entry field of the window could hold.
+class FieldError : public std::runtime_error {
+  public:
+    explicit FieldError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// Each numeric field must be 1 to its entry field's length of ASCII digits (2 for day, month and
+// period month, 4 for the years); leading zeros are fine. Throws FieldError naming the field and
+// quoting the value.
+void CheckRequestNumbers(const ChartRequest& request, const FieldNames& names);
+
+// Whether a checked period-month text asks for all twelve months.
+bool IsAllMonths(const QString& periodMonth);
+
+struct RequestOutcome {
+    std::optional<CalcState> accepted;
+    QStringList refusal;  // the lines that say why, when not accepted
+};
+
+// Normalises the checked numbers as the window does when a field loses the focus, then reads and
+// validates the request as "Prepocitaj" does.
+RequestOutcome ReadChartRequest(const ChartRequest& request, const FieldNames& names);
+
+}  // namespace bio

@@ -1,0 +1,86 @@
+#include <fcntl.h>
+#include <unistd.h>
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <stdexcept>
+
+#include "jpeg_file_replace.h"
+#include "tool_io.h"
+
+namespace bio {
+
+namespace {
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+class RealIo final : public ToolIo {
+  public:
+    RealIo() {
+        // A stream the caller closed must not be taken over by the first file we open: it
+        // gets /dev/null, and standard output remembers that it cannot be written.
+        stdoutClosed_ = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+            if (fcntl(fd, F_GETFD) < 0) {
+                const int null = open("/dev/null", O_RDWR);
+                if (null >= 0 && null != fd) {
+                    dup2(null, fd);
+                    close(null);
+                }
+            }
+        }
+        errIsTerminal_ = isatty(STDERR_FILENO) == 1;
+    }
+
+    void WriteOut(const QByteArray& bytes) override {
+        if (stdoutClosed_ ||
+            !WriteAll(STDOUT_FILENO, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+            throw std::runtime_error("Cannot write standard output");
+        }
+    }
+
+    void WriteErr(const QByteArray& text) override {
+        WriteAll(STDERR_FILENO, text.constData(), static_cast<std::size_t>(text.size()));
+    }
+
+    bool ErrIsTerminal() const override { return errIsTerminal_; }
+
+    void SaveFile(const QString& path, const QByteArray& bytes) override {
+        ReplaceFileContents(path, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<std::size_t>(bytes.size()));
+    }
+
+    std::FILE* OpenBatch(const QString& path) override {
+        if (path == QLatin1String("-")) {
+            const int fd = dup(STDIN_FILENO);
+            return fd < 0 ? nullptr : fdopen(fd, "rb");
+        }
+        return std::fopen(QFile::encodeName(path).constData(), "rb");
+    }
+
+  private:
+    bool stdoutClosed_ = false;
+    bool errIsTerminal_ = false;
+};
+
+}  // namespace
+
+ToolIo& ProcessIo() {
+    static RealIo io;
+    return io;
+}
+
+}  // namespace bio

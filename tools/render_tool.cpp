@@ -1,0 +1,97 @@
+#include "render_tool.h"
+
+#include <QDate>
+#include <QLocale>
+#include <exception>
+
+#include "batch_run.h"
+#include "chart_json.h"
+#include "chart_months.h"
+#include "chart_request.h"
+#include "render_options.h"
+
+namespace bio {
+
+namespace {
+
+int RunSingle(const RenderOptions& options, ToolIo& io) {
+    RequestOutcome outcome = ReadChartRequest(options.request, OptionNames());
+    if (!outcome.accepted) {
+        ReportError(io, outcome.refusal);
+        return kExitFailed;
+    }
+    // One reading of the date for the whole run, so all twelve months of 99 agree.
+    const RenderInputs inputs{options.request.name, options.request.maiden,
+                              options.today.value_or(QDate::currentDate()), QLocale::system()};
+    const ChartTarget target{
+        options.output, options.output.isEmpty() ? ChartFileFormat::Png : OutputFormatOf(options)};
+    try {
+        RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
+            if (options.json) {
+                io.WriteOut(JsonLine(ChartJson(state, DayOfLifeOn(state, inputs.today))));
+            }
+        });
+    } catch (const std::exception& e) {
+        ReportError(io, {QString::fromUtf8(e.what())});
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+void ReportUsage(ToolIo& io, const QString& problem) {
+    ReportError(io, {problem});
+    io.WriteErr("Try 'biorhythm-render --help'.\n");
+}
+
+}  // namespace
+
+void ReportError(ToolIo& io, const QStringList& lines) {
+    for (const QString& line : lines) {
+        io.WriteErr("biorhythm-render: " + line.toUtf8() + '\n');
+    }
+}
+
+int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
+    try {
+        const RenderOptions options = ParseRenderOptions(arguments);
+        switch (options.action) {
+            case RenderOptions::Action::Help:
+                io.WriteOut(RenderHelp().toUtf8());
+                return kExitOk;
+            case RenderOptions::Action::Version:
+                io.WriteOut("biorhythm-render " BIORHYTHM_VERSION "\n");
+                return kExitOk;
+            case RenderOptions::Action::Render:
+            case RenderOptions::Action::Batch:
+                return -1;
+        }
+    } catch (const UsageError& e) {
+        ReportUsage(io, QString::fromUtf8(e.what()));
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        // Only standard output can fail here (help to a full disk).
+        ReportError(io, {QString::fromUtf8(e.what())});
+        return kExitFailed;
+    }
+    return -1;
+}
+
+int RunRenderTool(const QStringList& arguments, ToolIo& io) {
+    const int answered = AnswerWithoutRunning(arguments, io);
+    if (answered >= 0) {
+        return answered;
+    }
+    try {
+        const RenderOptions options = ParseRenderOptions(arguments);
+        return options.action == RenderOptions::Action::Batch ? RunBatch(options, io)
+                                                              : RunSingle(options, io);
+    } catch (const UsageError& e) {
+        ReportUsage(io, QString::fromUtf8(e.what()));
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        ReportError(io, {QString::fromUtf8(e.what())});
+        return kExitFailed;
+    }
+}
+
+}  // namespace bio
