@@ -23,6 +23,14 @@ QString EscapedBytes(const QByteArray& bytes) {
     return text;
 }
 
+// Qt's own notices (a missing XDG_RUNTIME_DIR, say) mean nothing to a script's user and would
+// mix with the tool's messages; only its critical and fatal ones get through.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        bio::ProcessIo().WriteErr("biorhythm-render: " + message.toUtf8() + '\n');
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,6 +62,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    qInstallMessageHandler(QtMessages);
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);

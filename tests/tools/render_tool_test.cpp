@@ -15,51 +15,13 @@
 #include "image_checks.h"
 #include "published_values.h"
 #include "render_helpers.h"
+#include "tool_run.h"
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs the tool in the C locale unless `locale` names other locale variables to set; an empty
-// value removes the variable.
-ToolRun RunTool(const QStringList& arguments,
-                const QList<std::pair<QString, QString>>& locale = {{"LC_ALL", "C"}}) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : locale) {
-        if (value.isEmpty()) {
-            environment.remove(name);
-        } else {
-            environment.insert(name, value);
-        }
-    }
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the tool must choose it itself
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BIORHYTHM_RENDER_TOOL), arguments);
-    if (!process.waitForFinished(60000)) {
-        return {};
-    }
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QStringList Request(const QString& periodMonth, const QString& day = QStringLiteral("15")) {
-    return {QStringLiteral("--day"),          day,
-            QStringLiteral("--month"),        QStringLiteral("6"),
-            QStringLiteral("--year"),         QStringLiteral("1980"),
-            QStringLiteral("--name"),         QStringLiteral("Ab Cd"),
-            QStringLiteral("--maiden"),       QStringLiteral("Ef"),
-            QStringLiteral("--period-month"), periodMonth,
-            QStringLiteral("--period-year"),  QStringLiteral("2000"),
-            QStringLiteral("--today"),        QStringLiteral("2024-06-01")};
-}
+using bio::test::Request;
+using bio::test::RunTool;
+using bio::test::ToolRun;
 
 std::vector<int> Ints(const QJsonValue& array, int from, int count) {
     std::vector<int> numbers;
@@ -69,12 +31,7 @@ std::vector<int> Ints(const QJsonValue& array, int from, int count) {
     return numbers;
 }
 
-class RenderTool : public testing::Test {
-  protected:
-    QString Path(const QString& name) const { return dir_.filePath(name); }
-    QStringList Files() const { return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden); }
-    QTemporaryDir dir_;
-};
+using RenderTool = bio::test::ToolTest;
 
 TEST_F(RenderTool, WritesThePngTheWindowWouldShow) {
     const ToolRun run =
