@@ -1,0 +1,218 @@
+// biorhythm-render --batch: many charts from one CSV file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "render_helpers.h"
+#include "tool_run.h"
+
+namespace {
+
+using bio::test::RunTool;
+using bio::test::ToolRun;
+
+class Batch : public bio::test::ToolTest {
+  protected:
+    QString WriteCsv(const QByteArray& text, const QString& name = QStringLiteral("in.csv")) {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return Path(name);
+    }
+    ToolRun RunBatch(const QByteArray& csv, QStringList more = {}) {
+        return RunTool(QStringList{"--batch", WriteCsv(csv), "--today", "2024-06-01"} + more);
+    }
+    // The chart the window draws for these fields, processed on 1 June 2024.
+    static QImage Expected(const bio::EntryTexts& fields) {
+        return bio::test::Render(fields).image;
+    }
+    QImage Chart(const QString& name) const {
+        return QImage(Path(name)).convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+constexpr char kHeader[] = "day,month,year,name,maiden,period_month,period_year\n";
+
+TEST_F(Batch, QuotedFieldsKeepCommasQuotesAndLineBreaks) {
+    const ToolRun run = RunBatch(QByteArray(kHeader) +
+                                     "15,6,1980,\"Ab, \"\"Cd\"\"\",\"E\nf\",3,2000\n"
+                                     "1,3,2000, Gh ,,3,2000\n",
+                                 {"-o", Path("c{n}.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Files(), (QStringList{"c1.png", "c2.png", "in.csv"}));
+    EXPECT_EQ(Chart("c1.png"), Expected({"15", "6", "1980", "Ab, \"Cd\"", "E\nf", "3", "2000"}));
+    // Spaces around an unquoted field are part of it.
+    EXPECT_EQ(Chart("c2.png"), Expected({"1", "3", "2000", " Gh ", "", "3", "2000"}));
+}
+
+TEST_F(Batch, ColumnsInAnyOrderMaidenMissingAndCrLf) {
+    const ToolRun run = RunBatch(
+        "\xEF\xBB\xBFperiod_year,name,day,period_month,month,year\r\n"
+        "2000,Ab Cd,15,3,6,1980\r\n"
+        "2001,Ef,1,12,1,1990\r\n",
+        {"-o", Path("c{n}.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Chart("c1.png"), Expected({"15", "6", "1980", "Ab Cd", "", "3", "2000"}));
+    EXPECT_EQ(Chart("c2.png"), Expected({"1", "1", "1990", "Ef", "", "12", "2001"}));
+}
+
+TEST_F(Batch, RefusedRowsAreNamedSkippedAndTheRestWritten) {
+    const ToolRun run = RunBatch(QByteArray(kHeader) +
+                                     "15,6,1980,A,,3,2000\n"
+                                     "15,13,1980,B,,3,2000\n"
+                                     "1.5,6,1980,C,,3,2000\n"
+                                     "15,6,1980,D,,3\n"
+                                     "15,6,1980,E,,3,2000\n",
+                                 {"-o", Path("c{n}.jpg")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "biorhythm-render: row 2: Zadane vstupne udaje su chybne!\n"
+              "biorhythm-render: row 2: the birth month (month) must be 1 to 12\n"
+              "biorhythm-render: row 3: day wants 1 or 2 digits, not '1.5'\n"
+              "biorhythm-render: row 4: has 6 fields, the header 7\n");
+    EXPECT_EQ(Files(), (QStringList{"c1.jpg", "c5.jpg", "in.csv"}));
+}
+
+TEST_F(Batch, PeriodNinetyNineRowWritesTwelveFiles) {
+    const ToolRun run =
+        RunBatch(QByteArray(kHeader) + "15,6,1980,A,,99,2000\n", {"-o", Path("c{n}.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Files().size(), 13);
+    EXPECT_EQ(Chart("c1-07.png"), Expected({"15", "6", "1980", "A", "", "7", "2000"}));
+}
+
+TEST_F(Batch, RowNumbersArePaddedToTheLastRowsDigits) {
+    QByteArray csv = kHeader;
+    for (int i = 0; i < 10; ++i) {
+        csv += "15,6,1980,A,,3,2000\n";
+    }
+    const ToolRun run = RunBatch(csv, {"-o", Path("c-{n}.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(Files().contains("c-01.png"));
+    EXPECT_TRUE(Files().contains("c-10.png"));
+}
+
+TEST_F(Batch, ReadsStandardInput) {
+    const ToolRun run = RunTool({"--batch", "-", "--today", "2024-06-01", "-o", Path("c{n}.png")},
+                                {{"LC_ALL", "C"}}, QByteArray(kHeader) + "15,6,1980,A,B,3,2000\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Chart("c1.png"), Expected({"15", "6", "1980", "A", "B", "3", "2000"}));
+}
+
+TEST_F(Batch, JsonLinesComeInRowOrderWithTheirRow) {
+    QByteArray csv = kHeader;
+    for (int i = 1; i <= 9; ++i) {
+        csv += QByteArray::number(i) + ",6,1980,A,," + (i == 5 ? "99" : "3") + ",2000\n";
+    }
+    const ToolRun run = RunBatch(csv, {"--json", "--jobs", "4"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 8 + 12);
+    int line = 0;
+    for (int row = 1; row <= 9; ++row) {
+        for (int month = row == 5 ? 1 : 3; month <= (row == 5 ? 12 : 3); ++month) {
+            const QJsonObject json = QJsonDocument::fromJson(lines[line++]).object();
+            EXPECT_EQ(json["row"].toInt(), row);
+            EXPECT_EQ(json["period_month"].toInt(), month);
+        }
+    }
+    // The same line as a single run's, with the row added.
+    const ToolRun single =
+        RunTool({"--day", "1", "--month", "6", "--year", "1980", "--name", "A", "--period-month",
+                 "3", "--period-year", "2000", "--today", "2024-06-01", "--json"});
+    QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    first.remove("row");
+    EXPECT_EQ(first, QJsonDocument::fromJson(single.out).object());
+}
+
+TEST_F(Batch, FilesAreTheBytesOfSingleRunsWhateverTheJobs) {
+    QByteArray csv = kHeader;
+    const char* rows[] = {"15,6,1980,Ab Cd,Ef,3,2000", "1,1,1900,Qq,,2,2100",
+                          "31,12,1999,Zz,Yy,1,2000",   "29,2,1996,\"W, X\",,2,1996",
+                          "7,7,2007,Ab,,99,2008",      "1,3,2000,Ab,,3,2000"};
+    for (const char* row : rows) {
+        csv += QByteArray(row) + "\n";
+    }
+    for (const char* jobs : {"1", "4"}) {
+        const QString pattern = Path(QStringLiteral("j%1-{n}.jpg").arg(jobs));
+        const ToolRun run = RunBatch(csv, {"-o", pattern, "--jobs", jobs});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    }
+    const QStringList single = {
+        "--day",          "15",     "--month",         "6",        "--year",
+        "1980",           "--name", "Ab Cd",           "--maiden", "Ef",
+        "--period-month", "3",      "--period-year",   "2000",     "--today",
+        "2024-06-01",     "-o",     Path("single.jpg")};
+    ASSERT_EQ(RunTool(single).exitCode, 0);
+    EXPECT_EQ(Read("j1-1.jpg"), Read("single.jpg"));
+    for (const QString& name : Files()) {
+        if (name.startsWith("j1-")) {
+            EXPECT_EQ(Read(name), Read("j4-" + name.mid(3))) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(Files().filter("j4-").size(), 5 + 12);
+}
+
+struct BadFileCase {
+    const char* what;
+    QByteArray csv;
+    const char* message;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BadBatchFiles : public bio::test::ToolTest,
+                      public testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadBatchFiles, AreUsageErrorsAndDrawNothing) {
+    QFile file(Path("in.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(GetParam().csv);
+    file.close();
+    const ToolRun run = RunTool({"--batch", Path("in.csv"), "-o", Path("c{n}.png")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, ("biorhythm-render: " + Path("in.csv") + ": " + GetParam().message +
+                        "\nTry 'biorhythm-render --help'.\n")
+                           .toUtf8());
+    EXPECT_EQ(Files(), QStringList{"in.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadBatchFiles,
+    testing::Values(
+        BadFileCase{"empty", "",
+                    "the file is empty; it needs a header line naming the columns "
+                    "day,month,year,name,maiden,period_month,period_year"},
+        BadFileCase{"a column missing", "day,month,year,name,period_month\n1,1,1990,A,1\n",
+                    "the header lacks the column period_year"},
+        BadFileCase{"two columns missing", "day,year,name,period_month\n",
+                    "the header lacks the columns month, period_year"},
+        BadFileCase{"a column twice", "day,month,year,name,period_month,period_year,day\n",
+                    "the header names the column day twice"},
+        BadFileCase{"an open quote",
+                    QByteArray(kHeader) + "1,1,1990,A,,1,2000\n1,1,1990,\"B,,1,2000\n",
+                    "not a CSV file after data row 1: error parsing data while strict checking "
+                    "enabled"}));
+
+TEST_F(Batch, MissingBatchFileIsAUsageError) {
+    const ToolRun run = RunTool({"--batch", Path("none.csv"), "--json"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(
+        ("biorhythm-render: cannot open the batch file " + Path("none.csv")).toUtf8()));
+}
+
+TEST_F(Batch, PatternWithoutRowNumberIsAUsageError) {
+    const ToolRun run = RunTool({"--batch", WriteCsv(kHeader), "-o", Path("c.png")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("a batch's -o wants a pattern with {n}")) << run.err.constData();
+    const ToolRun withFields = RunTool({"--batch", WriteCsv(kHeader), "--day", "1", "--json"});
+    EXPECT_EQ(withFields.exitCode, 2);
+    EXPECT_TRUE(withFields.err.contains("--day cannot be combined with --batch"));
+}
+
+}  // namespace
