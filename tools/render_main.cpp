@@ -1,6 +1,5 @@
 // Renders charts from the command line through the same steps as the window's "Prepocitaj":
 // a fresh template copy, the request read and validated, then one chart per month.
-#include <QFile>
 #include <QGuiApplication>
 #include <csignal>
 
@@ -9,19 +8,6 @@
 #include "window_font.h"
 
 namespace {
-
-// A byte that the locale's encoding cannot carry would come back as another character, and a
-// file would get another name than the one given; such an argument is refused.
-QString EscapedBytes(const QByteArray& bytes) {
-    QString text;
-    for (const char c : bytes) {
-        const auto code = static_cast<unsigned char>(c);
-        text += code >= 0x20 && code < 0x7f
-                    ? QString(QLatin1Char(c))
-                    : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-    }
-    return text;
-}
 
 // Qt's own notices (a missing XDG_RUNTIME_DIR, say) mean nothing to a script's user and would
 // mix with the tool's messages; only its critical and fatal ones get through.
@@ -38,21 +24,12 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     bio::ToolIo& io = bio::ProcessIo();
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        const QByteArray bytes(argv[i]);
-        const QString text = QFile::decodeName(bytes);
-        if (QFile::encodeName(text) != bytes) {
-            bio::ReportError(io, {QStringLiteral("the argument '%1' is not text in the locale's "
-                                                 "encoding; file names and names must be")
-                                      .arg(EscapedBytes(bytes))});
-            io.WriteErr("Try 'biorhythm-render --help'.\n");
-            return bio::kExitUsage;
-        }
-        arguments << text;
+    const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);
+    if (!arguments) {
+        return bio::kExitUsage;
     }
     // Usage errors, help and version come back before the GUI side starts.
-    const int answered = bio::AnswerWithoutRunning(arguments, io);
+    const int answered = bio::AnswerWithoutRunning(*arguments, io);
     if (answered >= 0) {
         return answered;
     }
@@ -69,5 +46,5 @@ int main(int argc, char** argv) {
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }
-    return bio::RunRenderTool(arguments, io);
+    return bio::RunRenderTool(*arguments, io);
 }

@@ -26,7 +26,7 @@ const FieldOption kFieldOptions[] = {
     {"period-year", &ChartRequest::periodYear, true},
 };
 
-constexpr int kMaxJobs = 1024;
+constexpr int kMaxJobs = 256;
 
 QString Quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');

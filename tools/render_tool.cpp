@@ -1,6 +1,7 @@
 #include "render_tool.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <exception>
 
@@ -43,7 +44,34 @@ void ReportUsage(ToolIo& io, const QString& problem) {
     io.WriteErr("Try 'biorhythm-render --help'.\n");
 }
 
+QString EscapedBytes(const QByteArray& bytes) {
+    QString text;
+    for (const char c : bytes) {
+        const auto code = static_cast<unsigned char>(c);
+        text += code >= 0x20 && code < 0x7f
+                    ? QString(QLatin1Char(c))
+                    : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
 }  // namespace
+
+std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, ToolIo& io) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString text = QFile::decodeName(bytes);
+        if (QFile::encodeName(text) != bytes) {
+            ReportUsage(io, QStringLiteral("the argument '%1' is not text in the locale's "
+                                           "encoding; file names and names must be")
+                                .arg(EscapedBytes(bytes)));
+            return std::nullopt;
+        }
+        arguments << text;
+    }
+    return arguments;
+}
 
 void ReportError(ToolIo& io, const QStringList& lines) {
     for (const QString& line : lines) {

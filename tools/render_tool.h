@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <optional>
 
 #include "tool_io.h"
 
@@ -9,6 +10,11 @@ namespace bio {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;  // a refused request, or a chart that was not written
 inline constexpr int kExitUsage = 2;
+
+// The arguments as text. An argument whose bytes the locale's encoding cannot carry would come
+// back as other characters, and a file would get another name than the one given: then the usage
+// error is written and nothing is returned.
+std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, ToolIo& io);
 
 // The whole command-line renderer after the GUI side has started: parses the arguments (program
 // name first), runs them and returns the exit status. Never throws.
