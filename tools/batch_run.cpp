@@ -37,6 +37,7 @@ struct BatchSettings {
     QDate today;
     QLocale locale;
     int digits = 1;
+    DrawingSlots* drawingSlots = nullptr;
 };
 
 struct RowResult {
@@ -59,7 +60,7 @@ RowResult DrawRow(int row, const QStringList& fields, const BatchColumns& column
         const ChartTarget target{settings.pattern.isEmpty()
                                      ? QString()
                                      : BatchFileName(settings.pattern, row, settings.digits),
-                                 settings.format};
+                                 settings.format, settings.drawingSlots};
         RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
             ++result.charts;
             if (settings.json) {
@@ -283,9 +284,14 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
     settings.today = options.today.value_or(QDate::currentDate());
     settings.locale = QLocale::system();
     settings.digits = DigitsOf(total);
-    const int threads = options.jobs > 0
-                            ? options.jobs
-                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // --jobs charts are drawn at once; more threads than that wait for the disk meanwhile (each
+    // file is flushed before it replaces its name), but no more threads than rows.
+    const int drawing = std::max(
+        1, options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
+    DrawingSlots drawingSlots(drawing);
+    settings.drawingSlots = &drawingSlots;
+    const int threads =
+        std::clamp(settings.pattern.isEmpty() ? drawing : 4 * drawing, 1, std::max(total, 1));
 
     Progress progress(io, total);
     int rowsDone = 0;

@@ -7,6 +7,29 @@
 
 namespace bio {
 
+namespace {
+
+class SlotGuard {
+  public:
+    explicit SlotGuard(DrawingSlots* drawingSlots) : slots_(drawingSlots) {
+        if (slots_ != nullptr) {
+            slots_->Acquire();
+        }
+    }
+    ~SlotGuard() {
+        if (slots_ != nullptr) {
+            slots_->Release();
+        }
+    }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+  private:
+    DrawingSlots* slots_;
+};
+
+}  // namespace
+
 QString MonthFileName(const QString& path, int month) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -24,21 +47,24 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
     const int last = allMonths ? 12 : state.PeriodMonth;
     for (int month = first; month <= last; ++month) {
         state.PeriodMonth = month;
-        QImage chart = FreshChartImage();
-        RenderChart(state, chart, inputs);
-        if (onChart) {
-            onChart(state);
-        }
-        if (target.path.isEmpty()) {
-            continue;
-        }
         const QString path = allMonths ? MonthFileName(target.path, month) : target.path;
         QByteArray bytes;
-        try {
-            bytes = EncodeChartBytes(chart, target.format);
-        } catch (const std::exception& e) {
-            throw std::runtime_error(
-                QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+        {
+            SlotGuard slot(target.drawingSlots);
+            QImage chart = FreshChartImage();
+            RenderChart(state, chart, inputs);
+            if (onChart) {
+                onChart(state);
+            }
+            if (target.path.isEmpty()) {
+                continue;
+            }
+            try {
+                bytes = EncodeChartBytes(chart, target.format);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(
+                    QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+            }
         }
         if (target.path == QLatin1String("-")) {
             io.WriteOut(bytes);
