@@ -160,20 +160,14 @@ TEST_F(ToolOutputs, PngOnStandardOutputIsTheChart) {
 }
 
 TEST_F(ToolOutputs, StandardOutputThatCannotBeWrittenFails) {
-    for (const QString& tail :
-         {QStringLiteral("--json >/dev/full"), QStringLiteral("--json >&-"),
-          QStringLiteral("-o - --format png >/dev/full"), QStringLiteral("-o - --format pdf >&-"),
-          QStringLiteral("--json | true")}) {
+    for (const QString& tail : {QStringLiteral("--json >/dev/full"), QStringLiteral("--json >&-"),
+                                QStringLiteral("-o - --format png >/dev/full"),
+                                QStringLiteral("-o - --format pdf >&-")}) {
         const ToolRun run =
-            RunShell(QStringLiteral("\"$TOOL\" %1 %2; echo \"exit $?\" >&2; sleep 0")
-                         .arg(ShellRequest(), tail),
-                     dir_.path());
-        EXPECT_TRUE(run.err.contains("biorhythm-render: Cannot write standard output\n") ||
-                    tail.endsWith(QLatin1String("true")))
-            << tail.toStdString() << run.err.constData();
-        EXPECT_TRUE(run.err.endsWith("exit 1\n") ||
-                    (tail.endsWith(QLatin1String("true")) && run.err.endsWith("exit 0\n")))
-            << tail.toStdString() << ": " << run.err.constData();
+            RunShell(QStringLiteral("\"$TOOL\" %1 %2").arg(ShellRequest(), tail), dir_.path());
+        EXPECT_EQ(run.exitCode, 1) << tail.toStdString();
+        EXPECT_EQ(run.err, "biorhythm-render: Cannot write standard output\n")
+            << tail.toStdString();
     }
     EXPECT_TRUE(Files().isEmpty());
 }
