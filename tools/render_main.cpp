@@ -2,6 +2,7 @@
 // a fresh template copy, the request read and validated, then one chart per month.
 #include <QGuiApplication>
 #include <csignal>
+#include <cstdlib>
 
 #include "render_tool.h"
 #include "tool_io.h"
@@ -14,6 +15,11 @@ namespace {
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         bio::ProcessIo().WriteErr("biorhythm-render: " + message.toUtf8() + '\n');
+    }
+    if (type == QtFatalMsg) {
+        // A platform that cannot start (QT_QPA_PLATFORM naming none) is a failed run, not a
+        // crash with a core dump.
+        std::_Exit(bio::kExitFailed);
     }
 }
 

@@ -240,3 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "the period month (--period-month) must be 1 to 12, or 99 for all twelve"}));
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolArguments, PlatformThatCannotStartFailsWithAMessage) {
+    const ToolRun run = RunTool(Request() << "--json", {{"QT_QPA_PLATFORM", "no-such-platform"}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith("biorhythm-render: This application failed to start"))
+        << run.err.constData();
+}
+
+}  // namespace
