@@ -233,11 +233,15 @@ def month_steps(reader):
     keys("Tab", "Tab", "Return")
     january = reader.wait_for("graphic", "Biorytmus: Ab Cd, januar 2000")
     check(reader.heard_name_change(january.ref), "January's chart was not announced")
+    # "Predch." in January draws nothing and must say nothing; then "Nasled." draws February.
+    # Events come in order, so one name change in all is February's alone.
     reader.start_listening()
-    keys("Tab", "Return")  # "Nasled."
+    keys("shift+Tab", "Return", "Tab", "Tab", "Return")
     february = reader.wait_for("graphic", "Biorytmus: Ab Cd, februar 2000")
     check(february.ref == january.ref, "the month step made another chart object")
     check(reader.heard_name_change(february.ref), "the step to February was not announced")
+    check(reader.names_heard.count(tuple(february.ref)) == 1,
+          f"Predch. in January was announced too: {reader.names_heard}")
     check("Den 29: " in february.description and "Den 30: " not in february.description,
           "February 2000 is not described with its 29 days")
 
