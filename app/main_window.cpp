@@ -150,7 +150,8 @@ void TForm1::NameControlsForScreenReaders() {
     for (const auto& [control, name] : names) {
         control->setAccessibleName(QLatin1String(name));
     }
-    // The buttons are named by their captions; the short ones say more in their descriptions.
+    // The buttons are named by their captions, which are short; each says what it does in its
+    // description.
     const std::pair<QWidget*, const char*> descriptions[] = {
         {Spust, "Nakresli graf zo zadanych udajov"},
         {Tlac, "Vytlaci graf"},
@@ -163,6 +164,7 @@ void TForm1::NameControlsForScreenReaders() {
         control->setAccessibleDescription(QLatin1String(description));
     }
     Basic_image->SetTextAlternative(QStringLiteral("Predloha grafu"), QString());
+    // Every chart drawn renames and describes the image; until then it shows none.
     Image->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
 }
 
