@@ -1,16 +1,29 @@
 #include "chart_view.h"
 
+#include <QAccessible>
 #include <QPainter>
+
+#include "chart_view_accessible.h"
 
 namespace bio {
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    InstallChartViewAccessibility();
 }
 
 void ChartView::SetPicture(QImage picture) {
     picture_ = std::move(picture);
     update();
+}
+
+void ChartView::SetTextAlternative(const QString& name, const QString& description) {
+    textName_ = name;
+    textDescription_ = description;
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleEvent descriptionChanged(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&descriptionChanged);
 }
 
 void ChartView::paintEvent(QPaintEvent*) {

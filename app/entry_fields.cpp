@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "keyboard_focus.h"
 #include "push_button.h"
 #include "text_to_int.h"
 
@@ -103,7 +104,7 @@ void EntryField::focusOutEvent(QFocusEvent* event) {
 
 void NumericKeyPress(QChar& key, QWidget& target) {
     if (key == QChar(kCarriageReturn)) {
-        target.setFocus();
+        GiveKeyboardFocus(target);
     }
     const bool digit = key >= QLatin1Char('0') && key <= QLatin1Char('9');
     if (!digit && key != QChar(kBackspace)) {
@@ -113,7 +114,7 @@ void NumericKeyPress(QChar& key, QWidget& target) {
 
 void TextKeyPress(QChar& key, QWidget& target) {
     if (key == QChar(kCarriageReturn)) {
-        target.setFocus();
+        GiveKeyboardFocus(target);
     }
 }
 

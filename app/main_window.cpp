@@ -7,13 +7,17 @@
 #include <QLocale>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <utility>
 
 #include "app_icon.h"
+#include "chart_description.h"
 #include "chart_printer.h"
 #include "chart_template.h"
 #include "entry_texts.h"
 #include "jpeg_export.h"
+#include "keyboard_focus.h"
 #include "parse_input.h"
+#include "window_accessible.h"
 #include "window_font.h"
 
 namespace {
@@ -71,12 +75,14 @@ std::string TextOf(const QLineEdit* field) {
 
 TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     : QWidget(parent), report_(boxes), rejection_(boxes) {
+    bio::InstallWindowAccessibility();
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
     setWindowIcon(bio::ApplicationIcon());
     move(kWindowPosition);
     resize(kOuterSize);
     CreateControls();
+    NameControlsForScreenReaders();
     SetUpSaveDialog();
     ConnectHandlers();
     ShowMode(WindowMode::Input);
@@ -118,6 +124,48 @@ void TForm1::CreateControls() {
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
+}
+
+void TForm1::NameControlsForScreenReaders() {
+    // The caption of fifty x says nothing; a screen reader hears the window's own name.
+    setAccessibleName(QStringLiteral("Biorytmus"));
+    setAccessibleDescription(QStringLiteral(
+        "Nakresli biorytmus osoby na jeden mesiac: fyzicky, emocionalny a intelektualny cyklus "
+        "od datumu narodenia"));
+    // A label names a field as its buddy only where it names one field; without "&" in its
+    // caption the buddy brings no accelerator.
+    Label2->setBuddy(I_Meno);
+    Label3->setBuddy(I_Rodne);
+    const std::pair<QWidget*, const char*> names[] = {
+        {Input1, "Datum narodenia: den"},
+        {Input2, "Datum narodenia: mesiac"},
+        {Input3, "Datum narodenia: rok"},
+        {I_Meno, "Meno a priezvisko"},
+        {I_Rodne, "Rodne priezvisko"},
+        {Obdobie1, "Zadaj obdobie: mesiac"},
+        {Obdobie2, "Zadaj obdobie: rok"},
+        {Group, "Udaje o osobe"},
+        {Group2, "Obdobie"},
+    };
+    for (const auto& [control, name] : names) {
+        control->setAccessibleName(QLatin1String(name));
+    }
+    // The buttons are named by their captions, which are short; each says what it does in its
+    // description.
+    const std::pair<QWidget*, const char*> descriptions[] = {
+        {Spust, "Nakresli graf zo zadanych udajov"},
+        {Tlac, "Vytlaci graf"},
+        {Novy, "Spat na zadanie udajov"},
+        {Uloz, "Ulozi graf ako subor JPEG"},
+        {Prev, "Predchadzajuci mesiac"},
+        {Next, "Nasledujuci mesiac"},
+    };
+    for (const auto& [control, description] : descriptions) {
+        control->setAccessibleDescription(QLatin1String(description));
+    }
+    Basic_image->SetTextAlternative(QStringLiteral("Predloha grafu"), QString());
+    // Every chart drawn renames and describes the image; until then it shows none.
+    Image->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
 }
 
 void TForm1::SetUpSaveDialog() {
@@ -170,10 +218,13 @@ void TForm1::ResetChartImage() {
 }
 
 void TForm1::DrawChart() {
-    bio::RenderChart(state_, Image->Picture(),
-                     bio::RenderInputs{I_Meno->text(), I_Rodne->text(), QDate::currentDate(),
-                                       QLocale::system()});
+    // Today is read once, so that the picture and its words give the same date and day count.
+    const bio::RenderInputs inputs{I_Meno->text(), I_Rodne->text(), QDate::currentDate(),
+                                   QLocale::system()};
+    bio::RenderChart(state_, Image->Picture(), inputs);
     Image->update();
+    const bio::ChartText text = bio::DescribeChart(state_, inputs);
+    Image->SetTextAlternative(text.name, text.description);
 }
 
 void TForm1::FormCreate() {
@@ -193,12 +244,12 @@ void TForm1::SpustClick() {
     }
     ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart);
     DrawChart();
-    Novy->setFocus();
+    bio::GiveKeyboardFocus(*Novy);
 }
 
 void TForm1::NovyClick() {
     ShowMode(WindowMode::Input);
-    Input1->setFocus();
+    bio::GiveKeyboardFocus(*Input1);
 }
 
 void TForm1::ShowMode(WindowMode mode) {

@@ -77,6 +77,7 @@ class TForm1 final : public QWidget {
     enum class WindowMode { Input, Chart, ChartWithMonthSteps };
 
     void CreateControls();
+    void NameControlsForScreenReaders();
     // Shows the controls of `mode` and hides every other one.
     void ShowMode(WindowMode mode);
     void ConnectHandlers();

@@ -1,0 +1,270 @@
+// The window as a screen reader meets it: the role and name of every control, the labels of the
+// fields, the chart's text alternative after each chart, and the message boxes. That each chart
+// is announced is seen over AT-SPI (e2e_atspi.sh): offscreen, Qt sends no accessibility events.
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QDate>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "published_values.h"
+#include "window_fixture.h"
+
+namespace {
+
+using bio::testing::WindowTest;
+
+QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+QString NameOf(QObject* object) {
+    return Accessible(object)->text(QAccessible::Name);
+}
+
+QString DescriptionOf(QObject* object) {
+    return Accessible(object)->text(QAccessible::Description);
+}
+
+struct AccessibleCase {
+    const char* control;  // "Form1" for the window itself
+    QAccessible::Role role;
+    const char* name;
+    bool described;
+};
+
+std::ostream& operator<<(std::ostream& os, const AccessibleCase& c) {
+    return os << c.control;
+}
+
+const AccessibleCase kAccessibleControls[] = {
+    {"Form1", QAccessible::Window, "Biorytmus", true},
+    {"Basic_image", QAccessible::Graphic, "Predloha grafu", false},
+    {"Image", QAccessible::Graphic, "Biorytmus", false},
+    {"Spust", QAccessible::Button, "Prepocitaj", true},
+    {"Tlac", QAccessible::Button, "Tlac", true},
+    {"Novy", QAccessible::Button, "Novy vypocet", true},
+    {"Uloz", QAccessible::Button, "Uloz", true},
+    {"Group", QAccessible::Grouping, "Udaje o osobe", false},
+    {"Label1", QAccessible::StaticText, "Datum narodenia:", false},
+    {"Label2", QAccessible::StaticText, "Meno a priezvisko:", false},
+    {"Label3", QAccessible::StaticText, "Rodne priezvisko:", false},
+    {"I_Meno", QAccessible::EditableText, "Meno a priezvisko", false},
+    {"I_Rodne", QAccessible::EditableText, "Rodne priezvisko", false},
+    {"Input1", QAccessible::EditableText, "Datum narodenia: den", false},
+    {"Input2", QAccessible::EditableText, "Datum narodenia: mesiac", false},
+    {"Input3", QAccessible::EditableText, "Datum narodenia: rok", false},
+    {"Group2", QAccessible::Grouping, "Obdobie", false},
+    {"Label4", QAccessible::StaticText, "Zadaj obdobie:", false},
+    {"Obdobie2", QAccessible::EditableText, "Zadaj obdobie: rok", false},
+    {"Obdobie1", QAccessible::EditableText, "Zadaj obdobie: mesiac", false},
+    {"Prev", QAccessible::Button, "Predch.", true},
+    {"Next", QAccessible::Button, "Nasled.", true},
+};
+
+class AccessibleControl : public WindowTest,
+                          public ::testing::WithParamInterface<AccessibleCase> {};
+
+TEST_P(AccessibleControl, HasItsRoleAndNameAndNoAccelerator) {
+    const AccessibleCase& c = GetParam();
+    QWidget* control = std::string_view(c.control) == "Form1"
+                           ? form.get()
+                           : form->findChild<QWidget*>(QLatin1String(c.control));
+    ASSERT_NE(control, nullptr);
+    QAccessibleInterface* iface = Accessible(control);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), c.role);
+    EXPECT_EQ(iface->text(QAccessible::Name), QLatin1String(c.name));
+    EXPECT_EQ(!iface->text(QAccessible::Description).isEmpty(), c.described)
+        << iface->text(QAccessible::Description).toStdString();
+    EXPECT_EQ(iface->text(QAccessible::Accelerator), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryControl, AccessibleControl, ::testing::ValuesIn(kAccessibleControls),
+                         [](const auto& param) { return std::string(param.param.control); });
+
+TEST_F(WindowTest, EveryControlIsInTheTableOfNames) {
+    std::vector<QWidget*> controls;
+    for (QWidget* parent : std::vector<QWidget*>{form.get(), form->Group, form->Group2}) {
+        for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->objectName().isEmpty() && child != form->SavePictureDialog1) {
+                controls.push_back(child);
+            }
+        }
+    }
+    EXPECT_EQ(controls.size() + 1, std::size(kAccessibleControls));
+    for (QWidget* control : controls) {
+        const auto listed = std::find_if(
+            std::begin(kAccessibleControls), std::end(kAccessibleControls),
+            [&](const AccessibleCase& c) { return control->objectName() == c.control; });
+        EXPECT_NE(listed, std::end(kAccessibleControls)) << control->objectName().toStdString();
+    }
+}
+
+TEST_F(WindowTest, TheCaptionStaysFiftyXBesideTheAccessibleName) {
+    EXPECT_EQ(form->windowTitle(), QString(50, QLatin1Char('x')));
+    EXPECT_EQ(NameOf(form.get()), "Biorytmus");
+    EXPECT_EQ(Accessible(form.get())->parent()->role(), QAccessible::Application);
+}
+
+std::vector<QString> Related(QWidget* widget, QAccessible::Relation relation) {
+    std::vector<QString> names;
+    for (const auto& [other, kind] : Accessible(widget)->relations(relation)) {
+        names.push_back(other->text(QAccessible::Name));
+    }
+    return names;
+}
+
+TEST_F(WindowTest, ALabelThatNamesOneFieldLabelsIt) {
+    using Names = std::vector<QString>;
+    EXPECT_EQ(Related(form->I_Meno, QAccessible::Label), Names{"Meno a priezvisko:"});
+    EXPECT_EQ(Related(form->I_Rodne, QAccessible::Label), Names{"Rodne priezvisko:"});
+    EXPECT_EQ(Related(form->Label2, QAccessible::Labelled), Names{"Meno a priezvisko"});
+    EXPECT_EQ(Related(form->Label3, QAccessible::Labelled), Names{"Rodne priezvisko"});
+    // "Datum narodenia:" and "Zadaj obdobie:" name several fields each; the fields' own names
+    // say which part they are.
+    for (QWidget* field : std::vector<QWidget*>{form->Input1, form->Input2, form->Input3,
+                                                form->Obdobie1, form->Obdobie2}) {
+        EXPECT_EQ(Related(field, QAccessible::Label), Names{}) << NameOf(field).toStdString();
+    }
+    EXPECT_EQ(form->Label1->buddy(), nullptr);
+    EXPECT_EQ(form->Label4->buddy(), nullptr);
+}
+
+TEST_F(WindowTest, ABuddyLabelBringsNoAccelerator) {
+    form->Input1->setFocus();
+    for (Qt::Key key : {Qt::Key_M, Qt::Key_R, Qt::Key_D}) {
+        Key(key, Qt::AltModifier);
+        EXPECT_EQ(Focused(), form->Input1) << key;
+    }
+    EXPECT_EQ(form->Input1->text(), "");
+}
+
+// The description's sentence of day `day` with the published values of born 15.6.1980, period
+// 3/2000: physical phase 0, emotional 3, intellectual 5.
+QString PublishedDay(int day) {
+    const auto index = static_cast<std::size_t>(day - 1);
+    return QStringLiteral("Den %1: fyzicky %2, emocionalny %3, intelektualny %4.")
+        .arg(day)
+        .arg(bio::test::kBirthMonthValues[0][index])
+        .arg(bio::test::kPhase3EmotionalValues[index])
+        .arg(bio::test::kPhase5IntellectualValues[index]);
+}
+
+// The description's header of the chart of born 15.6.1980, Ab Cd (Ef), March 2000, processed on
+// `today`.
+QString PublishedHeader(QDate today) {
+    return QStringLiteral(
+               "Ab Cd (Ef). Datum narodenia: 15.6.1980. Datum spracovania: %1. Mesiac: marec "
+               "2000. Pocet prezitych dni: %2. Den 1: ")
+        .arg(QLocale::system().toString(today, QLocale::ShortFormat))
+        .arg(QDate(1980, 6, 15).daysTo(today));
+}
+
+TEST_F(WindowTest, ChartIsNamedAndDescribedAfterARequest) {
+    const QDate before = QDate::currentDate();
+    Submit(bio::testing::kOneMonth);
+    const QDate after = QDate::currentDate();
+    ASSERT_TRUE(ChartMode(false));
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, marec 2000");
+    const QString description = DescriptionOf(form->Image);
+    // A run across midnight draws the later date.
+    EXPECT_TRUE(description.startsWith(PublishedHeader(before)) ||
+                description.startsWith(PublishedHeader(after)))
+        << description.toStdString();
+    for (int day = 1; day <= 5; ++day) {
+        EXPECT_TRUE(description.contains(PublishedDay(day))) << day;
+    }
+    EXPECT_TRUE(description.contains(QStringLiteral("Den 31: ")));
+    EXPECT_FALSE(description.contains(QStringLiteral("Den 32: ")));
+}
+
+TEST_F(WindowTest, EveryMonthStepRedescribesTheChart) {
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, januar 2000");
+    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Mesiac: januar 2000.")));
+
+    Click(form->Next);
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, februar 2000");
+    const QString february = DescriptionOf(form->Image);
+    EXPECT_TRUE(february.contains(QStringLiteral("Mesiac: februar 2000.")))
+        << february.toStdString();
+    EXPECT_TRUE(february.contains(QStringLiteral("Den 29: ")));
+    EXPECT_FALSE(february.contains(QStringLiteral("Den 30: ")));
+
+    Click(form->Prev);
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, januar 2000");
+    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Den 31: ")));
+    EXPECT_EQ(NameOf(form->Basic_image), "Predloha grafu");
+}
+
+TEST_F(WindowTest, ARefusedRequestLeavesTheChartUndescribed) {
+    Submit({"32", "6", "1980", "Ab", "", "3", "2000"});
+    ASSERT_TRUE(InputMode());
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus");
+    EXPECT_EQ(DescriptionOf(form->Image), "");
+}
+
+void CollectNames(QAccessibleInterface* iface, std::vector<QString>& names) {
+    names.push_back(iface->text(QAccessible::Name));
+    for (int i = 0; i < iface->childCount(); ++i) {
+        CollectNames(iface->child(i), names);
+    }
+}
+
+struct BoxCase {
+    bool stop;
+    const char* title;
+    const char* text;
+};
+
+std::ostream& operator<<(std::ostream& os, const BoxCase& c) {
+    return os << (c.stop ? "stop box " : "plain box ") << c.title;
+}
+
+class MessageBoxText : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxText, ReachesScreenReadersAsAnAlert) {
+    const BoxCase& c = GetParam();
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    std::vector<QString> texts;
+    // The box is modal: read it and close it from the event loop it runs.
+    QTimer reader;
+    reader.setInterval(10);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        reader.stop();
+        QAccessibleInterface* iface = Accessible(box);
+        role = iface->role();
+        name = iface->text(QAccessible::Name);
+        CollectNames(iface, texts);
+        box->done(0);
+    });
+    reader.start();
+    bio::QtMessageBoxPresenter boxes;
+    if (c.stop) {
+        boxes.ShowStop(QLatin1String(c.title), QLatin1String(c.text));
+    } else {
+        boxes.ShowPlain(QLatin1String(c.title), QLatin1String(c.text));
+    }
+    EXPECT_EQ(role, QAccessible::AlertMessage);
+    EXPECT_EQ(name, QLatin1String(c.title));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QLatin1String(c.text)), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), QStringLiteral("OK")), texts.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RefusalAndErrorReport, MessageBoxText,
+    ::testing::Values(BoxCase{false, "Chyba", "Zadane vstupne udaje su chybne!"},
+                      BoxCase{true, "Biorhythm", "'ab' is not a valid integer value."}),
+    [](const auto& param) { return std::string(param.param.stop ? "Stop" : "Plain"); });
+
+}  // namespace
