@@ -25,11 +25,15 @@ QString WindowFontProblem() {
         advance == kWindowFontAdvance) {
         return {};
     }
+    const QString face =
+        info.family().isEmpty()
+            ? QStringLiteral("no font at all")
+            : QStringLiteral("\"%1\"%2").arg(info.family(), info.bold() ? " bold" : "");
     return QStringLiteral(
-               "the font \"Courier New\" resolves to \"%1\"%2 with %3-pixel "
-               "characters, not to Liberation Mono Bold with 7: the chart's texts will "
-               "not look right; install the package fonts-liberation2")
-        .arg(info.family(), info.bold() ? QStringLiteral(" bold") : QString())
+               "the font \"Courier New\" resolves to %1 with %2-pixel characters, "
+               "not to Liberation Mono Bold with 7: the chart's texts will not look "
+               "right; install the package fonts-liberation2")
+        .arg(face)
         .arg(advance);
 }
 
