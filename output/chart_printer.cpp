@@ -51,18 +51,12 @@ void ChartPrinter::Print(const QImage& chart) {
     if (QPrinterInfo::printerInfo(printer_->printerName()).isNull()) {
         throw PrintError(PrinterNotValidText);
     }
-    const QRect page = printer_->pageRect(QPrinter::DevicePixel).toRect();
-    const QRect target = ChartPrintRect(page.width(), page.height());
+    const QSize page = printer_->pageRect(QPrinter::DevicePixel).toRect().size();
 
     printer_->setDocName(QString());
     printer_->setOutputFileName(QString());
     PrintJob job(*printer_, jobOpen_);
-    QPainter& painter = job.Painter();
-    // Whole pixels are repeated or dropped, never blended: no smoothing (so the PDF carries no
-    // /Interpolate) and lossless embedding (Qt would otherwise store a JPEG).
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::LosslessImageRendering, true);
-    painter.drawImage(target, chart);
+    DrawChartOnPage(job.Painter(), chart, page);
     if (whileSpooling_) {
         whileSpooling_();
     }

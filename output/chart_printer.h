@@ -1,20 +1,16 @@
 #pragma once
 
 #include <QImage>
-#include <QRect>
 #include <QString>
 #include <functional>
 #include <memory>
 
+#include "chart_page.h"  // the page placement, ChartPrintRect
 #include "print_errors.h"
 
 class QPrinter;
 
 namespace bio {
-
-// The rectangle the chart is stretched into on a printable page of W x H device pixels:
-// (150, 150) up to (W - 150, H/2 - 150), right and bottom edges exclusive.
-QRect ChartPrintRect(int pageWidth, int pageHeight);
 
 // A printer object: the default printer chosen at its first successful selection and kept for
 // the object's life, and at most one open job. The program uses one (ProgramChartPrinter);

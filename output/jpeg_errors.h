@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "encode_errors.h"
+
 namespace bio {
 
 // A fatal libjpeg error; the text is "JPEG error #N" with libjpeg's message code.
@@ -12,13 +14,6 @@ class JpegError : public std::runtime_error {
 
   private:
     int code_;
-};
-
-// Memory ran out while encoding. A class of its own so that the text the user sees is exactly
-// "Out of memory" (std::bad_alloc's text is up to the library).
-class OutOfMemoryError : public std::runtime_error {
-  public:
-    OutOfMemoryError() : std::runtime_error("Out of memory") {}
 };
 
 // Turns libjpeg's message code of a fatal error into the exception the caller sees: running out

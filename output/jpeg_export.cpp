@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "file_writer.h"
 #include "jpeg_compressor.h"
-#include "jpeg_file_replace.h"
 
 namespace bio {
 
@@ -49,7 +49,7 @@ QString ApplyJpegExtensionRule(const QString& path) {
 
 void SaveChartJpeg(const QImage& chart, const QString& path) {
     const std::vector<unsigned char> stream = EncodeChartJpeg(chart);
-    ReplaceFileContents(path, stream.data(), stream.size());
+    ReplaceFileContents(path, stream);
 }
 
 }  // namespace bio

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "chart_encoding.h"
+#include "chart_file.h"
 #include "chart_template.h"
 
 namespace bio {
@@ -48,7 +48,7 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
     for (int month = first; month <= last; ++month) {
         state.PeriodMonth = month;
         const QString path = allMonths ? MonthFileName(target.path, month) : target.path;
-        QByteArray bytes;
+        std::vector<unsigned char> bytes;
         {
             SlotGuard slot(target.drawingSlots);
             QImage chart = FreshChartImage();
@@ -60,7 +60,7 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
                 continue;
             }
             try {
-                bytes = EncodeChartBytes(chart, target.format);
+                bytes = EncodeChart(chart, target.format);
             } catch (const std::exception& e) {
                 throw std::runtime_error(
                     QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());

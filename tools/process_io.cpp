@@ -5,27 +5,12 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "jpeg_file_replace.h"
+#include "file_writer.h"
 #include "tool_io.h"
 
 namespace bio {
 
 namespace {
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 class RealIo final : public ToolIo {
   public:
@@ -45,22 +30,35 @@ class RealIo final : public ToolIo {
         errIsTerminal_ = isatty(STDERR_FILENO) == 1;
     }
 
-    void WriteOut(const QByteArray& bytes) override {
-        if (stdoutClosed_ ||
-            !WriteAll(STDOUT_FILENO, bytes.constData(), static_cast<std::size_t>(bytes.size()))) {
+    using ToolIo::WriteOut;
+    void WriteOut(std::span<const unsigned char> bytes) override {
+        if (stdoutClosed_) {
             throw std::runtime_error("Cannot write standard output");
         }
+        WriteToStandardOutput(bytes);
     }
 
     void WriteErr(const QByteArray& text) override {
-        WriteAll(STDERR_FILENO, text.constData(), static_cast<std::size_t>(text.size()));
+        // Nobody is left to tell when the error stream fails.
+        const char* data = text.constData();
+        std::size_t size = static_cast<std::size_t>(text.size());
+        while (size > 0) {
+            const ssize_t written = write(STDERR_FILENO, data, size);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return;
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
     }
 
     bool ErrIsTerminal() const override { return errIsTerminal_; }
 
-    void SaveFile(const QString& path, const QByteArray& bytes) override {
-        ReplaceFileContents(path, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                            static_cast<std::size_t>(bytes.size()));
+    void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
+        ReplaceFileContents(path, bytes);
     }
 
     std::FILE* OpenBatch(const QString& path) override {

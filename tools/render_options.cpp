@@ -1,7 +1,6 @@
 #include "render_options.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <algorithm>
 
 #include "chart_request.h"
@@ -30,19 +29,6 @@ constexpr int kMaxJobs = 256;
 
 QString Quoted(const QString& text) {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-std::optional<ChartFileFormat> FormatNamed(const QString& word) {
-    if (word == QLatin1String("png")) {
-        return ChartFileFormat::Png;
-    }
-    if (word == QLatin1String("jpeg") || word == QLatin1String("jpg")) {
-        return ChartFileFormat::Jpeg;
-    }
-    if (word == QLatin1String("pdf")) {
-        return ChartFileFormat::Pdf;
-    }
-    return std::nullopt;
 }
 
 int JobsOf(const QString& text) {
@@ -176,7 +162,7 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
         result.today = date;
     }
     if (parser.isSet(format)) {
-        result.format = FormatNamed(parser.value(format));
+        result.format = ChartFormatFromName(parser.value(format));
         if (!result.format) {
             throw UsageError(QStringLiteral("--format wants png, jpeg or pdf, not %1")
                                  .arg(Quoted(parser.value(format))));
@@ -218,8 +204,7 @@ ChartFileFormat OutputFormatOf(const RenderOptions& options) {
     if (options.format) {
         return *options.format;
     }
-    const QString suffix = QFileInfo(options.output).suffix().toLower();
-    if (const auto format = FormatNamed(suffix)) {
+    if (const auto format = ChartFormatOfPath(options.output)) {
         return *format;
     }
     throw UsageError(

@@ -16,10 +16,11 @@ namespace {
 // Writes nothing anywhere; a batch file holds the bytes of its own name.
 class DiscardingIo final : public bio::ToolIo {
   public:
-    void WriteOut(const QByteArray&) override {}
+    using ToolIo::WriteOut;
+    void WriteOut(std::span<const unsigned char>) override {}
     void WriteErr(const QByteArray&) override {}
     bool ErrIsTerminal() const override { return false; }
-    void SaveFile(const QString&, const QByteArray&) override {}
+    void SaveFile(const QString&, std::span<const unsigned char>) override {}
     std::FILE* OpenBatch(const QString& path) override {
         std::FILE* file = std::tmpfile();
         if (file != nullptr) {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "chart_printer.h"
+#include "chart_page.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "jpeg_export.h"
-#include "jpeg_test_files.h"
+#include "test_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BIORHYTHM_UNDER_ASAN 1

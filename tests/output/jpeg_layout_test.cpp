@@ -11,8 +11,8 @@
 #include "jpeg_annex_k.h"
 #include "jpeg_export.h"
 #include "jpeg_inspect.h"
-#include "jpeg_test_files.h"
 #include "jpeg_test_image.h"
+#include "test_files.h"
 
 namespace bio {
 namespace {

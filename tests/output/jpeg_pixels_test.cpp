@@ -8,8 +8,8 @@
 
 #include "jpeg_export.h"
 #include "jpeg_inspect.h"
-#include "jpeg_test_files.h"
 #include "jpeg_test_image.h"
+#include "test_files.h"
 
 namespace bio {
 namespace {

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 #include "jpeg_export.h"
-#include "jpeg_test_files.h"
 #include "jpeg_test_image.h"
+#include "test_files.h"
 
 namespace bio {
 namespace {

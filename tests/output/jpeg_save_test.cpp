@@ -10,12 +10,17 @@
 #include <csignal>
 #include <string>
 
+#include "file_conditions.h"
 #include "jpeg_export.h"
-#include "jpeg_test_files.h"
 #include "jpeg_test_image.h"
+#include "test_files.h"
 
 namespace bio {
 namespace {
+
+using test::FileSizeLimit;
+using test::ModeOf;
+using test::ScopedUmask;
 
 std::string ErrorOfSave(const QString& path) {
     try {
@@ -34,21 +39,6 @@ std::string ContentOf(const QString& path) {
     const std::vector<unsigned char> bytes = test::ReadFileBytes(path);
     return {bytes.begin(), bytes.end()};
 }
-
-mode_t ModeOf(const QString& path) {
-    struct stat info {};
-    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &info), 0);
-    return info.st_mode & 07777;
-}
-
-class ScopedUmask {
-  public:
-    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
-    ~ScopedUmask() { umask(old_); }
-
-  private:
-    mode_t old_;
-};
 
 TEST(JpegSave, NewFileHoldsTheEncodedChartWithTheUsualMode) {
     QTemporaryDir dir;
@@ -144,28 +134,6 @@ TEST(JpegSave, FolderWithoutWriteAccessCannotCreate) {
     EXPECT_EQ(test::FolderEntries(locked), QStringList{QStringLiteral("chart.jpg")});
     chmod(QFile::encodeName(locked).constData(), 0755);
 }
-
-// A real short write from the kernel: the file size limit stops the write part way, as a full
-// disk would. SIGXFSZ is ignored so that the write fails instead of the process ending.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_limit_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_limit_.rlim_max};
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_limit_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit old_limit_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 TEST(JpegSave, FailedWriteCannotWriteAndLeavesTheOldFile) {
     QTemporaryDir dir;

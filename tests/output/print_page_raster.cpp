@@ -34,7 +34,7 @@ PdfSummary ReadPdfSummary(const QString& pdf) {
     const QString text = QString::fromUtf8(out);
     const auto pages =
         QRegularExpression(R"(^Pages:\s+(\d+))", QRegularExpression::MultilineOption).match(text);
-    const auto size = QRegularExpression(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts)",
+    const auto size = QRegularExpression(R"(^Page size:\s+([\d.]+) x ([\d.]+) pts(?: \((.+)\))?)",
                                          QRegularExpression::MultilineOption)
                           .match(text);
     const auto rotation =
@@ -45,6 +45,7 @@ PdfSummary ReadPdfSummary(const QString& pdf) {
     }
     if (size.hasMatch()) {
         summary.pageSizePt = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+        summary.paperName = size.captured(3);
     }
     if (rotation.hasMatch()) {
         summary.rotation = rotation.captured(1).toInt();

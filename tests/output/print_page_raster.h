@@ -12,6 +12,7 @@ namespace bio::test {
 struct PdfSummary {
     int pages = 0;
     QSizeF pageSizePt;  // of the first page, as shown (after its rotation)
+    QString paperName;  // the name pdfinfo gives that size, as "A4"; empty if none
     int rotation = -1;
 };
 PdfSummary ReadPdfSummary(const QString& pdf);

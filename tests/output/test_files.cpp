@@ -1,4 +1,4 @@
-#include "jpeg_test_files.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
