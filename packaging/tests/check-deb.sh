@@ -43,10 +43,10 @@ long=$(echo "$description" | awk 'length > 80')
 [ -z "$long" ] || fail "description lines longer than 80 columns: $long"
 
 # Debian's own checker, every tag shown. Errors and warnings fail, and so do the informational
-# tags of unhardened or unstripped binaries. The tags left are printed for the log.
+# tags of unhardened or unstripped binaries. Whatever it says is printed for the log.
 lintian --pedantic -I --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 ||
     { cat "$scratch/lintian.txt" >&2; fail "lintian failed to run or found errors"; }
-echo "lintian tags:"
+echo "lintian says:"
 sed 's/^/  /' "$scratch/lintian.txt"
 bad=$(grep -E '^[EW]: |hardening-|binary-has-unneeded-section|unstripped-binary' "$scratch/lintian.txt" || true)
 [ -z "$bad" ] || fail "lintian: $bad"
