@@ -1,30 +1,37 @@
 # One-command set-up, build and test on Debian 12.
 BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
-FUZZ_DIR    ?= build-fuzz
+BENCH_DIR   ?= build-bench
 BUILD_TYPE  ?= RelWithDebInfo
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 WERROR      ?= ON
 
-# Everything building, running and testing needs, from Debian's packages only.
-DEB_PACKAGES := \
-	build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format \
-	qt6-base-dev libjpeg62-turbo-dev libjpeg-turbo-progs fonts-liberation2 \
-	libgtest-dev libbenchmark-dev \
-	xvfb xauth xdotool x11-utils imagemagick poppler-utils \
+# Debian's packages only, in four sets, so that a first `make run` installs the least.
+# Building and running the two programs.
+RUN_PACKAGES := \
+	build-essential cmake ninja-build pkg-config \
+	qt6-base-dev libjpeg62-turbo-dev fonts-liberation2
+# `make package`: dpkg-shlibdeps works out Depends; CPack's DEB generator finds binaries with file.
+PACKAGE_PACKAGES := dpkg-dev file
+# `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
+# server and tools to drive it, image and PDF tools, a private CUPS with a PDF printer, and the
+# desktop, AppStream, manual-page and Debian package checkers.
+TEST_PACKAGES := \
+	$(PACKAGE_PACKAGES) \
+	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
+	xvfb xauth xdotool x11-utils python3 imagemagick poppler-utils \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
-	desktop-file-utils appstream dpkg-dev file time python3
+	desktop-file-utils appstream groff-base lintian
+# `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
+BENCH_PACKAGES := libbenchmark-dev time
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-asan fuzz bench install package clean format
-
-all: build
-
-deps:
+# Installs those of the packages $(1) that are missing, with one apt-get call.
+define install-missing
 	@missing=""; \
-	for p in $(DEB_PACKAGES); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -34,44 +41,82 @@ deps:
 	else \
 	  echo "All required Debian packages are installed."; \
 	fi
+endef
 
-$(BUILD_DIR)/build.ninja:
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	  -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
+CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
 
-configure: $(BUILD_DIR)/build.ninja
+.PHONY: all deps deps-run deps-package deps-test deps-bench configure configure-light programs \
+	build run test test-asan bench install package clean format
 
-build: deps configure
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+all: build
 
-run: build
+# Everything every target below needs.
+deps:
+	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+deps-run:
+	$(call install-missing,$(RUN_PACKAGES))
+
+deps-package:
+	$(call install-missing,$(RUN_PACKAGES) $(PACKAGE_PACKAGES))
+
+deps-test:
+	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES))
+
+deps-bench:
+	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+# A tree without tests, unless one is configured already (then it stays as it is).
+configure-light:
+	@[ -f $(BUILD_DIR)/build.ninja ] || $(CMAKE_CONFIGURE) -DBUILD_TESTING=OFF
+
+# The same tree with every test; a light tree is switched over.
+configure:
+	@grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD_DIR)/CMakeCache.txt 2>/dev/null && \
+	  [ -f $(BUILD_DIR)/build.ninja ] || $(CMAKE_CONFIGURE) -DBUILD_TESTING=ON
+
+# Only the window and the command-line renderer.
+programs: deps-run configure-light
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target biorhythm biorhythm-render
+
+run: programs
 	./$(BUILD_DIR)/app/biorhythm
+
+# Everything, tests included, warnings as errors.
+build: deps-test configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # The core and chart code again under AddressSanitizer and UndefinedBehaviorSanitizer, plus the fuzzers.
 $(ASAN_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DBIORHYTHM_SANITIZE=ON -DBIORHYTHM_FUZZ=ON -DBIORHYTHM_WERROR=$(WERROR)
 
-test-asan: deps $(ASAN_DIR)/build.ninja
+test-asan: deps-test $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
 test: build test-asan
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIORHYTHM_BENCH=ON -DBIORHYTHM_WERROR=$(WERROR)
-	cmake --build build-bench -j $(JOBS)
-	./scripts/run-benchmarks build-bench
+# Unhardened, as the figures in the README were measured.
+bench: deps-bench
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIORHYTHM_BENCH=ON \
+	  -DBIORHYTHM_HARDENING=OFF -DBIORHYTHM_WERROR=$(WERROR)
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	./scripts/run-benchmarks $(BENCH_DIR)
 
-install: build
+# The programs, their manual pages and the desktop files; no tests needed.
+install: deps-run configure-light
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-package: build
+package: deps-package configure-light
+	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-bench
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(BENCH_DIR)

@@ -1,0 +1,57 @@
+#!/bin/bash
+# The real window under Xvfb: its X11 WM_CLASS must be the desktop entry's StartupWMClass, or
+# docks and task bars do not match the window to its launcher and show a second icon.
+# usage: check-wm-class.sh PROGRAM DESKTOP_FILE
+set -euo pipefail
+program=$1 desktop=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in Xvfb xdotool xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (make deps installs it)"
+done
+
+expected=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+[ -n "$expected" ] || fail "$desktop has no StartupWMClass"
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+    local status=$?
+    set +e
+    for pid in $app_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+# What a desktop's launcher starts: no platform forced, no resource name of our choosing.
+unset QT_QPA_PLATFORM RESOURCE_NAME
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$(head -n1 "$work/display")
+
+"$program" 2>"$work/app.log" &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app_pid" 2>/dev/null | head -n1) ||
+    true
+[ -n "$window" ] || fail "the window did not appear: $(cat "$work/app.log")"
+
+# WM_CLASS(STRING) = "instance", "class"
+line=$(xprop -id "$window" WM_CLASS)
+echo "$line"
+class=$(printf '%s\n' "$line" | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+[ -n "$class" ] || fail "no WM_CLASS on window $window: $line"
+[ "$class" = "$expected" ] || fail "WM_CLASS class is '$class', StartupWMClass is '$expected'"
+echo "WM_CLASS class $class matches StartupWMClass"
