@@ -36,7 +36,7 @@ void ChartPrinter::SelectDefaultPrinter() {
 
 void ChartPrinter::Print(const QImage& chart) {
     if (jobOpen_) {
-        throw PrintError(PrintingInProgressText);
+        throw PrintError(kPrintingInProgressText);
     }
     if (!printer_) {
         SelectDefaultPrinter();
@@ -44,12 +44,12 @@ void ChartPrinter::Print(const QImage& chart) {
     // A printer Qt could not set up from the driver would quietly write a PDF file instead.
     if (!printer_->isValid() || printer_->outputFormat() != QPrinter::NativeFormat ||
         !SetPortrait(*printer_)) {
-        throw PrintError(NotSupportedText);
+        throw PrintError(kNotSupportedText);
     }
 
     // The queue may have gone since it was selected.
     if (QPrinterInfo::printerInfo(printer_->printerName()).isNull()) {
-        throw PrintError(PrinterNotValidText);
+        throw PrintError(kPrinterNotValidText);
     }
     const QSize page = printer_->pageRect(QPrinter::DevicePixel).toRect().size();
 

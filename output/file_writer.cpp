@@ -25,15 +25,15 @@ constexpr int kMaxLinkHops = 40;
     throw std::runtime_error(QStringLiteral("Cannot write file %1").arg(path).toStdString());
 }
 
-QByteArray FolderOf(const QByteArray& os_path) {
-    const qsizetype slash = os_path.lastIndexOf('/');
+QByteArray FolderOf(const QByteArray& osPath) {
+    const qsizetype slash = osPath.lastIndexOf('/');
     if (slash < 0) {
         return ".";
     }
     if (slash == 0) {
         return "/";
     }
-    return os_path.left(slash);
+    return osPath.left(slash);
 }
 
 // The text of the link `link`, which may be longer than any buffer guessed from its stat.
@@ -55,8 +55,8 @@ bool ReadLink(const QByteArray& link, QByteArray& text) {
 // Follows symbolic links to the name of the file they lead to, which need not exist yet (an
 // ordinary create through a dangling link makes that file too). Relative links count from the
 // folder holding the link.
-QByteArray ResolveTarget(const QByteArray& os_path, const QString& path) {
-    QByteArray target = os_path;
+QByteArray ResolveTarget(const QByteArray& osPath, const QString& path) {
+    QByteArray target = osPath;
     for (int hops = 0;; ++hops) {
         struct stat info;
         if (lstat(target.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
@@ -160,12 +160,12 @@ void SyncFolder(const QByteArray& folder) {
 }  // namespace
 
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
-    const QByteArray os_path = QFile::encodeName(path);
+    const QByteArray osPath = QFile::encodeName(path);
     // A NUL would silently cut the name the system sees.
-    if (os_path.isEmpty() || os_path.contains('\0')) {
+    if (osPath.isEmpty() || osPath.contains('\0')) {
         ThrowCannotCreate(path);
     }
-    const QByteArray target = ResolveTarget(os_path, path);
+    const QByteArray target = ResolveTarget(osPath, path);
 
     struct stat existing;
     const bool exists = lstat(target.constData(), &existing) == 0;

@@ -101,7 +101,7 @@ CompressOutcome CompressRgb32(const Rgb32Raster& raster) noexcept {
     outcome.data = job.dest.data;
     outcome.size = ok ? job.dest.size : 0;
     outcome.failed = !ok;
-    outcome.msg_code = ok ? 0 : job.trap.pub.msg_code;
+    outcome.msgCode = ok ? 0 : job.trap.pub.msg_code;
     return outcome;
 }
 

@@ -21,7 +21,7 @@ struct CompressOutcome {
     unsigned char* data;  // malloc'ed stream, also on failure (may be null); the caller frees it
     std::size_t size;
     bool failed;
-    int msg_code;  // libjpeg's message code when failed
+    int msgCode;  // libjpeg's message code when failed
 };
 
 // Encodes the raster as baseline JFIF: RGB samples, defaults, float DCT, quality 90 with

@@ -12,21 +12,21 @@ namespace bio {
 
 namespace {
 
-std::string JpegErrorText(int msg_code) {
+std::string JpegErrorText(int msgCode) {
     char text[32];
-    std::snprintf(text, sizeof text, "JPEG error #%d", msg_code);
+    std::snprintf(text, sizeof text, "JPEG error #%d", msgCode);
     return text;
 }
 
 }  // namespace
 
-JpegError::JpegError(int msg_code) : std::runtime_error(JpegErrorText(msg_code)), code_(msg_code) {}
+JpegError::JpegError(int msgCode) : std::runtime_error(JpegErrorText(msgCode)), code_(msgCode) {}
 
-void ThrowJpegFailure(int msg_code) {
-    if (msg_code == JERR_OUT_OF_MEMORY) {
+void ThrowJpegFailure(int msgCode) {
+    if (msgCode == JERR_OUT_OF_MEMORY) {
         throw OutOfMemoryError();
     }
-    throw JpegError(msg_code);
+    throw JpegError(msgCode);
 }
 
 }  // namespace bio

@@ -9,7 +9,7 @@ namespace bio {
 // A fatal libjpeg error; the text is "JPEG error #N" with libjpeg's message code.
 class JpegError : public std::runtime_error {
   public:
-    explicit JpegError(int msg_code);
+    explicit JpegError(int msgCode);
     int code() const { return code_; }
 
   private:
@@ -18,6 +18,6 @@ class JpegError : public std::runtime_error {
 
 // Turns libjpeg's message code of a fatal error into the exception the caller sees: running out
 // of memory becomes OutOfMemoryError, everything else JpegError.
-[[noreturn]] void ThrowJpegFailure(int msg_code);
+[[noreturn]] void ThrowJpegFailure(int msgCode);
 
 }  // namespace bio

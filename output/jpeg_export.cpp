@@ -31,7 +31,7 @@ std::vector<unsigned char> EncodeChartJpeg(const QImage& chart) {
     const CompressOutcome outcome = CompressRgb32(raster);
     const std::unique_ptr<unsigned char, FreeDeleter> stream(outcome.data);
     if (outcome.failed) {
-        ThrowJpegFailure(outcome.msg_code);
+        ThrowJpegFailure(outcome.msgCode);
     }
     try {
         return std::vector<unsigned char>(stream.get(), stream.get() + outcome.size);

@@ -7,14 +7,14 @@ namespace bio {
 QPrinterInfo SystemDefaultPrinter() {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull() || info.printerName().isEmpty()) {
-        throw PrintError(NoDefaultPrinterText);
+        throw PrintError(kNoDefaultPrinterText);
     }
     for (const QString& name : QPrinterInfo::availablePrinterNames()) {
         if (name.compare(info.printerName(), Qt::CaseInsensitive) == 0) {
             return info;
         }
     }
-    throw PrintError(NoDefaultPrinterText);
+    throw PrintError(kNoDefaultPrinterText);
 }
 
 }  // namespace bio

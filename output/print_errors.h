@@ -10,10 +10,10 @@ class PrintError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr const char* NoDefaultPrinterText =
+inline constexpr const char* kNoDefaultPrinterText =
     "There is no default printer currently selected";
-inline constexpr const char* NotSupportedText = "Operation not supported on selected printer";
-inline constexpr const char* PrinterNotValidText = "Printer selected is not valid";
-inline constexpr const char* PrintingInProgressText = "Printing in progress";
+inline constexpr const char* kNotSupportedText = "Operation not supported on selected printer";
+inline constexpr const char* kPrinterNotValidText = "Printer selected is not valid";
+inline constexpr const char* kPrintingInProgressText = "Printing in progress";
 
 }  // namespace bio

@@ -8,7 +8,7 @@ namespace bio {
 
 PrintJob::PrintJob(QPrinter& printer, bool& jobOpen) : printer_(printer), jobOpen_(jobOpen) {
     if (!painter_.begin(&printer_)) {
-        throw PrintError(PrinterNotValidText);
+        throw PrintError(kPrinterNotValidText);
     }
     jobOpen_ = true;
 }

@@ -181,7 +181,7 @@ DecodedJpeg DecodeJpeg(const std::vector<unsigned char>& file) {
 
     DecodedJpeg result;
     result.ok = ok;
-    result.msg_code = ok ? 0 : job.trap.pub.msg_code;
+    result.msgCode = ok ? 0 : job.trap.pub.msg_code;
     const HeaderFacts& f = job.facts;
     result.width = f.width;
     result.height = f.height;

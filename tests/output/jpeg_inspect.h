@@ -27,7 +27,7 @@ JpegLayout WalkJpegMarkers(const std::vector<unsigned char>& file);
 // What libjpeg's decompressor makes of the file.
 struct DecodedJpeg {
     bool ok = false;
-    int msg_code = 0;
+    int msgCode = 0;
     unsigned width = 0;
     unsigned height = 0;
     int num_components = 0;

@@ -69,7 +69,7 @@ class SavedChartLayout : public testing::Test {
 };
 
 TEST_F(SavedChartLayout, DecodesAs640x480ThreeComponentBaselineJfif) {
-    ASSERT_TRUE(decoded_->ok) << "libjpeg error " << decoded_->msg_code;
+    ASSERT_TRUE(decoded_->ok) << "libjpeg error " << decoded_->msgCode;
     EXPECT_EQ(decoded_->width, 640u);
     EXPECT_EQ(decoded_->height, 480u);
     EXPECT_EQ(decoded_->num_components, 3);
