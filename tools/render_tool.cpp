@@ -44,6 +44,20 @@ void ReportUsage(ToolIo& io, const QString& problem) {
     io.WriteErr("Try 'biorhythm-render --help'.\n");
 }
 
+// Runs `work`, turning what it throws into the message and exit status of the tool.
+template <typename Work>
+int Guarded(ToolIo& io, const Work& work) {
+    try {
+        return work();
+    } catch (const UsageError& e) {
+        ReportUsage(io, QString::fromUtf8(e.what()));
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        ReportError(io, {QString::fromUtf8(e.what())});
+        return kExitFailed;
+    }
+}
+
 QString EscapedBytes(const QByteArray& bytes) {
     QString text;
     for (const char c : bytes) {
@@ -80,9 +94,8 @@ void ReportError(ToolIo& io, const QStringList& lines) {
 }
 
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
-    try {
-        const RenderOptions options = ParseRenderOptions(arguments);
-        switch (options.action) {
+    return Guarded(io, [&] {
+        switch (ParseRenderOptions(arguments).action) {
             case RenderOptions::Action::Help:
                 io.WriteOut(RenderHelp().toUtf8());
                 return kExitOk;
@@ -91,17 +104,10 @@ int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
                 return kExitOk;
             case RenderOptions::Action::Render:
             case RenderOptions::Action::Batch:
-                return -1;
+                break;
         }
-    } catch (const UsageError& e) {
-        ReportUsage(io, QString::fromUtf8(e.what()));
-        return kExitUsage;
-    } catch (const std::exception& e) {
-        // Only standard output can fail here (help to a full disk).
-        ReportError(io, {QString::fromUtf8(e.what())});
-        return kExitFailed;
-    }
-    return -1;
+        return -1;
+    });
 }
 
 int RunRenderTool(const QStringList& arguments, ToolIo& io) {
@@ -109,17 +115,11 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
     if (answered >= 0) {
         return answered;
     }
-    try {
+    return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
         return options.action == RenderOptions::Action::Batch ? RunBatch(options, io)
                                                               : RunSingle(options, io);
-    } catch (const UsageError& e) {
-        ReportUsage(io, QString::fromUtf8(e.what()));
-        return kExitUsage;
-    } catch (const std::exception& e) {
-        ReportError(io, {QString::fromUtf8(e.what())});
-        return kExitFailed;
-    }
+    });
 }
 
 }  // namespace bio

@@ -3,9 +3,11 @@
 # docks and task bars do not match the window to its launcher and show a second icon.
 # usage: check-wm-class.sh PROGRAM DESKTOP_FILE
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=/dev/null
+. "$here/../../tests/support/xvfb_session.sh"
 program=$1 desktop=$2
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (make deps installs it)"
 done
@@ -19,10 +21,7 @@ app_pid=
 cleanup() {
     local status=$?
     set +e
-    for pid in $app_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_processes $app_pid $xvfb_pid
     rm -rf "$work"
     exit "$status"
 }
@@ -33,14 +32,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 # What a desktop's launcher starts: no platform forced, no resource name of our choosing.
 unset QT_QPA_PLATFORM RESOURCE_NAME
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb
 
 "$program" 2>"$work/app.log" &
 app_pid=$!

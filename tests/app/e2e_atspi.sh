@@ -5,9 +5,11 @@
 # text of the refusal box. Starts Xvfb and the session bus itself and leaves nothing running.
 # Usage: e2e_atspi.sh BIORHYTHM
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=/dev/null
+. "$here/../support/xvfb_session.sh"
 
 app=$(realpath "$1")
-here=$(dirname "$(realpath "$0")")
 
 for tool in Xvfb xdotool dbus-daemon busctl python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -47,35 +49,20 @@ cleanup() {
     for entry in "${helpers[@]}"; do
         stop_helper "${entry%%:*}" "${entry#*:}"
     done
-    for pid in $session_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_processes $session_pid $xvfb_pid
     rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Waits up to five seconds for FILE to be written.
-wait_file() {
-    for _ in $(seq 100); do
-        [ -s "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
 
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS AT_SPI_BUS_ADDRESS
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_file "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb
 
 # The session bus starts the accessibility bus on demand; both inherit this environment.
 dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=3 \

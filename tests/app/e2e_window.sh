@@ -5,6 +5,9 @@
 # Usage: e2e_window.sh BIORHYTHM BIORHYTHM_RENDER [SCREENSHOT_DIR]
 # With SCREENSHOT_DIR the window is saved there as window-input.png and window-chart.png.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=/dev/null
+. "$here/../support/xvfb_session.sh"
 
 # A run across midnight renders two different dates of processing: run once more then. Each
 # session is a process of its own that cleans up after itself.
@@ -22,7 +25,6 @@ fi
 app=$(realpath "$1")
 render=$(realpath "$2")
 shots=${3:+$(realpath "$3")}
-here=$(dirname "$(realpath "$0")")
 
 for tool in Xvfb xdotool import convert compare python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -34,16 +36,12 @@ app_pid=
 cleanup() {
     local status=$?
     set +e
-    for pid in $app_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    stop_processes $app_pid $xvfb_pid
     rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Both programs write the date of processing in the locale's short format.
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
@@ -51,14 +49,7 @@ export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home XDG_CONFIG_HOME=$work/home/.con
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb
 
 keys() { xdotool key --delay 25 "$@"; }
 typed() { xdotool type --delay 25 "$1"; }

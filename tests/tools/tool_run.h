@@ -17,6 +17,19 @@ struct ToolRun {
     QByteArray err;
 };
 
+// Waits for a started process and collects what it wrote.
+inline ToolRun Finished(QProcess& process) {
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        return {};
+    }
+    ToolRun run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
 // Runs biorhythm-render in the C locale unless `environment` says otherwise (an empty value
 // removes the variable), with `input` on its standard input.
 inline ToolRun RunTool(const QStringList& arguments,
@@ -39,15 +52,7 @@ inline ToolRun RunTool(const QStringList& arguments,
         return {};
     }
     process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        return {};
-    }
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return Finished(process);
 }
 
 // Runs a bash command line with the tool's path in $TOOL, for what QProcess cannot set up:
@@ -61,15 +66,7 @@ inline ToolRun RunShell(const QString& script, const QString& folder) {
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(folder);
     process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script});
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        return {};
-    }
-    ToolRun run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return Finished(process);
 }
 
 // The options of the usual request: born 15.6.1980, "Ab Cd" née "Ef", March 2000 unless said

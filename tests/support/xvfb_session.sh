@@ -1,0 +1,30 @@
+# Sourced by the tests that run the real window: a private X server, waiting for files, and
+# stopping what was started. The caller sets $work, a scratch folder.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Waits up to five seconds for FILE to be written.
+wait_file() {
+    for _ in $(seq 100); do
+        [ -s "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Ends the processes, each waited for so that nothing is left running.
+stop_processes() {
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+}
+
+# Starts Xvfb on a free display; sets xvfb_pid and exports DISPLAY.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    wait_file "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    DISPLAY=:$(head -n1 "$work/display")
+    export DISPLAY
+}
