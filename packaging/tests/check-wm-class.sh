@@ -15,17 +15,7 @@ done
 expected=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 [ -n "$expected" ] || fail "$desktop has no StartupWMClass"
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    local status=$?
-    set +e
-    stop_processes $app_pid $xvfb_pid
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
+open_workspace
 
 export XDG_RUNTIME_DIR=$work/xdg HOME=$work/home
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"

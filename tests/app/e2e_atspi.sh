@@ -16,10 +16,8 @@ for tool in Xvfb xdotool dbus-daemon busctl python3; do
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "SKIP: at-spi2-core is not installed"; exit 77; }
 
-work=$(mktemp -d)
-xvfb_pid=
+open_workspace
 session_pid=
-app_pid=
 # Started on demand by the buses, so not children of this script: "pid:name" of each.
 helpers=()
 
@@ -39,21 +37,13 @@ stop_helper() {
     echo "warning: process $pid ($comm) did not end" >&2
 }
 
-cleanup() {
-    local status=$?
-    set +e
-    if [ -n "$app_pid" ]; then
-        kill "$app_pid" 2>/dev/null
-        wait "$app_pid" 2>/dev/null
-    fi
+# The accessibility bus helpers and the session bus go after the program, before Xvfb.
+stop_more() {
     for entry in "${helpers[@]}"; do
         stop_helper "${entry%%:*}" "${entry#*:}"
     done
-    stop_processes $session_pid $xvfb_pid
-    rm -rf "$work"
-    exit "$status"
+    stop_processes $session_pid
 }
-trap cleanup EXIT
 
 
 

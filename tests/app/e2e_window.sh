@@ -30,17 +30,7 @@ for tool in Xvfb xdotool import convert compare python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-    local status=$?
-    set +e
-    stop_processes $app_pid $xvfb_pid
-    rm -rf "$work"
-    exit "$status"
-}
-trap cleanup EXIT
+open_workspace
 
 
 # Both programs write the date of processing in the locale's short format.

@@ -28,3 +28,24 @@ start_xvfb() {
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
 }
+
+# Makes the scratch folder $work; on exit, whatever happened, stops $app_pid, then what the
+# caller's stop_more function stops (if it has one), then Xvfb, and removes the folder.
+open_workspace() {
+    work=$(mktemp -d)
+    xvfb_pid=
+    app_pid=
+    trap close_workspace EXIT
+}
+
+close_workspace() {
+    local status=$?
+    set +e
+    stop_processes $app_pid
+    if declare -F stop_more >/dev/null; then
+        stop_more
+    fi
+    stop_processes $xvfb_pid
+    rm -rf "$work"
+    exit "$status"
+}
