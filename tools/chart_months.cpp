@@ -51,7 +51,9 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
         std::vector<unsigned char> bytes;
         {
             SlotGuard slot(target.drawingSlots);
-            QImage chart = FreshChartImage();
+            // One raster per thread, reset for every chart.
+            thread_local QImage chart;
+            ResetToTemplate(chart);
             RenderChart(state, chart, inputs);
             if (onChart) {
                 onChart(state);

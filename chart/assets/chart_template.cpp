@@ -1,6 +1,7 @@
 #include "chart_template.h"
 
 #include <QRgb>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -139,6 +140,16 @@ const QImage& ChartTemplate() {
 
 QImage FreshChartImage() {
     return ChartTemplate();
+}
+
+void ResetToTemplate(QImage& image) {
+    const QImage& plain = ChartTemplate();
+    if (image.isDetached() && image.size() == plain.size() && image.format() == plain.format() &&
+        image.bytesPerLine() == plain.bytesPerLine()) {
+        std::memcpy(image.bits(), plain.constBits(), static_cast<std::size_t>(plain.sizeInBytes()));
+        return;
+    }
+    image = plain;
 }
 
 }  // namespace bio

@@ -10,4 +10,9 @@ const QImage& ChartTemplate();
 // A fresh, independent copy of the template to draw a chart on.
 QImage FreshChartImage();
 
+// Makes `image` a fresh copy of the template like FreshChartImage, but reuses its pixels when it
+// holds a raster of the template's kind of its own: a batch of thousands of charts then draws
+// them all on the same memory.
+void ResetToTemplate(QImage& image);
+
 }  // namespace bio

@@ -291,3 +291,26 @@ TEST(ChartTemplate, CopiesAreIndependentOfTheTemplateAndOfEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResetToTemplate, GivesTheTemplateAgainOnTheSameMemory) {
+    QImage image;
+    bio::ResetToTemplate(image);
+    EXPECT_EQ(image, bio::ChartTemplate());
+    image.setPixel(100, 100, 0xffff0000);  // now the image's own raster
+    const uchar* own = image.constBits();
+    bio::ResetToTemplate(image);
+    EXPECT_EQ(image, bio::ChartTemplate());
+    EXPECT_EQ(image.constBits(), own);
+    EXPECT_NE(image.constBits(), bio::ChartTemplate().constBits());
+    // A raster shared with another image is left to the other, not overwritten.
+    const QImage other = image;
+    image.setPixel(1, 1, 0xff00ff00);
+    QImage shared = other;
+    bio::ResetToTemplate(shared);
+    EXPECT_EQ(shared, bio::ChartTemplate());
+    EXPECT_EQ(other.pixel(1, 1), bio::ChartTemplate().pixel(1, 1));
+}
+
+}  // namespace
