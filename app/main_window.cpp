@@ -67,17 +67,30 @@ std::string TextOf(const QLineEdit* field) {
     return field->text().toUtf8().toStdString();
 }
 
+void SetUpSaveDialog(QFileDialog& dialog) {
+    dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+    // The extension is the save handler's own rule, never the dialog's.
+    dialog.setDefaultSuffix(QString());
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setSizeGripEnabled(true);
+}
+
 }  // namespace
 
 TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
-    : QWidget(parent), report_(boxes), rejection_(boxes) {
+    : QWidget(parent),
+      SavePictureDialog1(this, &SetUpSaveDialog),
+      report_(boxes),
+      rejection_(boxes) {
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
     setWindowIcon(bio::ApplicationIcon());
     move(kWindowPosition);
     resize(kOuterSize);
     CreateControls();
-    SetUpSaveDialog();
     ConnectHandlers();
     ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
@@ -118,18 +131,6 @@ void TForm1::CreateControls() {
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
     }
-}
-
-void TForm1::SetUpSaveDialog() {
-    SavePictureDialog1 = new QFileDialog(this);
-    SavePictureDialog1->setObjectName(QStringLiteral("SavePictureDialog1"));
-    SavePictureDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SavePictureDialog1->setFileMode(QFileDialog::AnyFile);
-    SavePictureDialog1->setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
-    // The extension is the save handler's own rule, never the dialog's.
-    SavePictureDialog1->setDefaultSuffix(QString());
-    SavePictureDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SavePictureDialog1->setSizeGripEnabled(true);
 }
 
 void TForm1::ConnectHandlers() {
