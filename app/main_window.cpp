@@ -11,6 +11,7 @@
 #include "app_icon.h"
 #include "chart_printer.h"
 #include "chart_template.h"
+#include "deferred_icon.h"
 #include "entry_texts.h"
 #include "jpeg_export.h"
 #include "parse_input.h"
@@ -87,7 +88,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
       rejection_(boxes) {
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
-    setWindowIcon(bio::ApplicationIcon());
+    new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(kWindowPosition);
     resize(kOuterSize);
     CreateControls();
