@@ -11,16 +11,23 @@ class ChartView final : public QWidget {
   public:
     explicit ChartView(QWidget* parent);
 
-    QImage& Picture() { return picture_; }
-    const QImage& Picture() const { return picture_; }
+    QImage& Picture();
+    const QImage& Picture() const;
     // Replaces the picture and repaints.
     void SetPicture(QImage picture);
+    // Replaces the picture with what `make` returns, made the first time the picture is asked
+    // for or painted: the views are hidden at start, and drawing the chart background is work
+    // the first screen does not need.
+    void SetPictureLater(QImage (*make)());
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QImage picture_;
+    void MakePendingPicture() const;
+
+    mutable QImage picture_;
+    mutable QImage (*pending_)() = nullptr;
 };
 
 }  // namespace bio

@@ -123,7 +123,7 @@ void TForm1::CreateControls() {
     Next = MakeButton(this, "Next", "Nasled.", QRect(408, 504, 65, 25));
 
     // The template's holder is never shown; charts are drawn on fresh copies of it.
-    Basic_image->SetPicture(bio::ChartTemplate());
+    Basic_image->SetPictureLater([] { return bio::ChartTemplate(); });
     Basic_image->hide();
     // Input mode runs through the fields to "Prepocitaj"; chart mode through its buttons from
     // left to right. Hidden controls are skipped, so each mode cycles on its own.
@@ -168,7 +168,7 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::ResetChartImage() {
-    Image->SetPicture(bio::FreshChartImage());
+    Image->SetPictureLater(&bio::FreshChartImage);
 }
 
 void TForm1::DrawChart() {
