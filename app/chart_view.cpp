@@ -12,7 +12,18 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     InstallChartViewAccessibility();
 }
 
+QImage& ChartView::Picture() {
+    MakePendingPicture();
+    return picture_;
+}
+
+const QImage& ChartView::Picture() const {
+    MakePendingPicture();
+    return picture_;
+}
+
 void ChartView::SetPicture(QImage picture) {
+    pending_ = nullptr;
     picture_ = std::move(picture);
     update();
 }
@@ -26,7 +37,20 @@ void ChartView::SetTextAlternative(const QString& name, const QString& descripti
     QAccessible::updateAccessibility(&descriptionChanged);
 }
 
+void ChartView::SetPictureLater(QImage (*make)()) {
+    pending_ = make;
+    update();
+}
+
+void ChartView::MakePendingPicture() const {
+    if (pending_ != nullptr) {
+        picture_ = pending_();
+        pending_ = nullptr;
+    }
+}
+
 void ChartView::paintEvent(QPaintEvent*) {
+    MakePendingPicture();
     QPainter painter(this);
     // On a scaled screen the logical 640 x 480 covers more device pixels; without smooth
     // transformation each chart pixel becomes a sharp block instead of a blur.

@@ -12,10 +12,14 @@ class ChartView final : public QWidget {
   public:
     explicit ChartView(QWidget* parent);
 
-    QImage& Picture() { return picture_; }
-    const QImage& Picture() const { return picture_; }
+    QImage& Picture();
+    const QImage& Picture() const;
     // Replaces the picture and repaints.
     void SetPicture(QImage picture);
+    // Replaces the picture with what `make` returns, made the first time the picture is asked
+    // for or painted: the views are hidden at start, and drawing the chart background is work
+    // the first screen does not need.
+    void SetPictureLater(QImage (*make)());
 
     // What the picture shows, in words: a short name and the full description. Setting it
     // announces the change to screen readers, even when the words are the same, since each call
@@ -28,7 +32,10 @@ class ChartView final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    QImage picture_;
+    void MakePendingPicture() const;
+
+    mutable QImage picture_;
+    mutable QImage (*pending_)() = nullptr;
     QString textName_;
     QString textDescription_;
 };

@@ -13,6 +13,7 @@
 #include "chart_description.h"
 #include "chart_printer.h"
 #include "chart_template.h"
+#include "deferred_icon.h"
 #include "entry_texts.h"
 #include "jpeg_export.h"
 #include "keyboard_focus.h"
@@ -71,19 +72,32 @@ std::string TextOf(const QLineEdit* field) {
     return field->text().toUtf8().toStdString();
 }
 
+void SetUpSaveDialog(QFileDialog& dialog) {
+    dialog.setObjectName(QStringLiteral("SavePictureDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
+    // The extension is the save handler's own rule, never the dialog's.
+    dialog.setDefaultSuffix(QString());
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setSizeGripEnabled(true);
+}
+
 }  // namespace
 
 TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
-    : QWidget(parent), report_(boxes), rejection_(boxes) {
+    : QWidget(parent),
+      SavePictureDialog1(this, &SetUpSaveDialog),
+      report_(boxes),
+      rejection_(boxes) {
     bio::InstallWindowAccessibility();
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
-    setWindowIcon(bio::ApplicationIcon());
+    new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(kWindowPosition);
     resize(kOuterSize);
     CreateControls();
     NameControlsForScreenReaders();
-    SetUpSaveDialog();
     ConnectHandlers();
     ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
@@ -115,7 +129,7 @@ void TForm1::CreateControls() {
     Next = MakeButton(this, "Next", "Nasled.", QRect(408, 504, 65, 25));
 
     // The template's holder is never shown; charts are drawn on fresh copies of it.
-    Basic_image->SetPicture(bio::ChartTemplate());
+    Basic_image->SetPictureLater([] { return bio::ChartTemplate(); });
     Basic_image->hide();
     // Input mode runs through the fields to "Prepocitaj"; chart mode through its buttons from
     // left to right. Hidden controls are skipped, so each mode cycles on its own.
@@ -168,18 +182,6 @@ void TForm1::NameControlsForScreenReaders() {
     Image->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
 }
 
-void TForm1::SetUpSaveDialog() {
-    SavePictureDialog1 = new QFileDialog(this);
-    SavePictureDialog1->setObjectName(QStringLiteral("SavePictureDialog1"));
-    SavePictureDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SavePictureDialog1->setFileMode(QFileDialog::AnyFile);
-    SavePictureDialog1->setNameFilter(QStringLiteral("JPEG Image File (*.jpg)"));
-    // The extension is the save handler's own rule, never the dialog's.
-    SavePictureDialog1->setDefaultSuffix(QString());
-    SavePictureDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    SavePictureDialog1->setSizeGripEnabled(true);
-}
-
 void TForm1::ConnectHandlers() {
     const auto onClick = [this](bio::PushButton* button, void (TForm1::*handler)()) {
         connect(button, &QPushButton::clicked, this,
@@ -214,7 +216,7 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::ResetChartImage() {
-    Image->SetPicture(bio::FreshChartImage());
+    Image->SetPictureLater(&bio::FreshChartImage);
 }
 
 void TForm1::DrawChart() {

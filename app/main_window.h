@@ -11,8 +11,8 @@
 #include "error_report.h"
 #include "message_boxes.h"
 #include "push_button.h"
+#include "save_dialog.h"
 
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 
@@ -44,7 +44,8 @@ class TForm1 final : public QWidget {
     bio::EntryField* Obdobie1;
     bio::PushButton* Prev;
     bio::PushButton* Next;
-    QFileDialog* SavePictureDialog1;
+    // Built at the first "Uloz" (or the first look at it).
+    bio::LazySaveDialog SavePictureDialog1;
 
     // Event handlers.
     void FormCreate();
@@ -81,7 +82,6 @@ class TForm1 final : public QWidget {
     // Shows the controls of `mode` and hides every other one.
     void ShowMode(WindowMode mode);
     void ConnectHandlers();
-    void SetUpSaveDialog();
     void ResetChartImage();
     void DrawChart();
     void FitOuterSizeOnce();

@@ -1,6 +1,7 @@
 #include "chart_template.h"
 
 #include <QRgb>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,16 +17,16 @@ namespace bio {
 
 namespace {
 
-// Both ends inclusive.
+// Both ends inclusive. Written straight into the rows: QImage::setPixel costs tens of
+// instructions a pixel, and the template is drawn at every start.
 void HorizontalLine(QImage& image, int x1, int x2, int y) {
-    for (int x = x1; x <= x2; ++x) {
-        image.setPixel(x, y, kBlack);
-    }
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(row + x1, row + x2 + 1, kBlack);
 }
 
 void VerticalLine(QImage& image, int x, int y1, int y2) {
     for (int y = y1; y <= y2; ++y) {
-        image.setPixel(x, y, kBlack);
+        reinterpret_cast<QRgb*>(image.scanLine(y))[x] = kBlack;
     }
 }
 
