@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "chart_canvas.h"
+#include "chart_colors.h"
 #include "image_checks.h"
 #include "template_lettering.h"
 
@@ -17,12 +18,25 @@ using bio::ChartTemplate;
 using bio::test::ColorsIn;
 using bio::test::Pixel;
 
-constexpr QRgb kBlack = 0xff000000;
-constexpr QRgb kWhite = 0xffffffff;
-constexpr QRgb kMaroon = 0xff800000;
-constexpr QRgb kLightBlue = 0xff4040ff;
-constexpr QRgb kGreen = 0xff008000;
-constexpr QRgb kLightRed = 0xffff4040;
+using bio::kBlack;
+using bio::kLightBlue;
+using bio::kLightRed;
+using bio::kMaroon;
+using bio::kWhite;
+constexpr QRgb kGreen = bio::kCurveGreen;
+
+// The one place the colour table is checked against the published (red, green, blue) values;
+// every other test takes its colours from the table.
+TEST(ChartColours, AreThePublishedOnes) {
+    EXPECT_EQ(bio::kBlack, qRgb(0, 0, 0));
+    EXPECT_EQ(bio::kWhite, qRgb(255, 255, 255));
+    EXPECT_EQ(bio::kMaroon, qRgb(128, 0, 0));
+    EXPECT_EQ(bio::kCurveBlue, qRgb(0, 0, 255));
+    EXPECT_EQ(bio::kCurveGreen, qRgb(0, 128, 0));
+    EXPECT_EQ(bio::kCurveRed, qRgb(255, 0, 0));
+    EXPECT_EQ(bio::kLightBlue, qRgb(64, 64, 255));
+    EXPECT_EQ(bio::kLightRed, qRgb(255, 64, 64));
+}
 
 TEST(ChartTemplate, IsA640By480RasterOfTheSixTemplateColours) {
     const QImage& image = ChartTemplate();
