@@ -30,6 +30,19 @@ QString ShellRequest(const QString& periodMonth = QStringLiteral("3")) {
     return words.join(QLatin1Char(' '));
 }
 
+// A PDF carries the moment it was made (Qt's writer takes /CreationDate from the clock); the
+// rest of its bytes must match.
+QByteArray WithoutCreationDate(QByteArray bytes) {
+    const qsizetype at = bytes.indexOf("/CreationDate (");
+    const qsizetype end = at < 0 ? -1 : bytes.indexOf(')', at);
+    if (end > at) {
+        for (qsizetype i = at + 15; i < end; ++i) {
+            bytes[i] = 'x';
+        }
+    }
+    return bytes;
+}
+
 struct FormatCase {
     const char* extension;
     const char* format;
@@ -60,7 +73,7 @@ TEST_P(EveryFormat, FileAndStandardOutputGetTheSameBytes) {
                                                << "-"
                                                << "--format" << c.format);
     ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err.constData();
-    EXPECT_EQ(toStdout.out, written);
+    EXPECT_EQ(WithoutCreationDate(toStdout.out), WithoutCreationDate(written));
     EXPECT_EQ(Files(), QStringList{File("c")});
 }
 
