@@ -88,9 +88,5 @@ xdotool windowfocus --sync "$window"
 timeout 240 python3 "$here/e2e_atspi.py" "$a11y" "$app_pid" "$window" ||
     fail "read over AT-SPI (program's messages: $(cat "$work/app.log"))"
 
-python3 "$here/close_window.py" "$window"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "the program ended with exit code $status: $(cat "$work/app.log")"
+close_window_and_check "$window"
 echo "PASS"

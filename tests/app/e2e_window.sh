@@ -122,9 +122,5 @@ keys Tab Return Return
 expect_chart "$work/all-03.png" "March 2000 after two steps"
 save_window window-chart.png
 
-python3 "$here/close_window.py" "$window"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" = 0 ] || fail "the program ended with exit code $status: $(cat "$work/app.log")"
+close_window_and_check "$window"
 echo "PASS"

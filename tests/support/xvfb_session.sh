@@ -49,3 +49,13 @@ close_workspace() {
     rm -rf "$work"
     exit "$status"
 }
+
+# Closes the window WINDOW as its close button would (close_window.py beside the caller, in
+# $here) and checks that the program ended with 0.
+close_window_and_check() {
+    python3 "$here/close_window.py" "$1"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" = 0 ] || fail "the program ended with exit code $status: $(cat "$work/app.log")"
+}
