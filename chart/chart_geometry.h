@@ -8,10 +8,6 @@ namespace bio {
 inline constexpr int kChartWidth = 640;
 inline constexpr int kChartHeight = 480;
 
-// Character cell of the chart font.
-inline constexpr int kCharWidth = 7;
-inline constexpr int kLineHeight = 16;
-
 // The curves: day 0 stands on the value axis, each day one column further right; the zero line
 // is at kCurveMidY and a curve spans +-9 units.
 inline constexpr int kCurveLeft = 31;

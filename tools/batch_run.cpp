@@ -279,7 +279,7 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
 
     BatchSettings settings;
     settings.pattern = options.output;
-    settings.format = options.output.isEmpty() ? ChartFileFormat::Png : OutputFormatOf(options);
+    settings.format = options.format.value_or(ChartFileFormat::Png);
     settings.json = options.json;
     settings.today = options.today.value_or(QDate::currentDate());
     settings.locale = QLocale::system();

@@ -45,6 +45,20 @@ int JobsOf(const QString& text) {
     return jobs;
 }
 
+// The format of the charts: --format, else the output's extension. Throws UsageError.
+ChartFileFormat OutputFormatOf(const RenderOptions& options) {
+    if (options.format) {
+        return *options.format;
+    }
+    if (const auto format = ChartFormatOfPath(options.output)) {
+        return *format;
+    }
+    throw UsageError(
+        QStringLiteral("cannot tell the format of %1: name it .png, .jpg, .jpeg or .pdf, "
+                       "or give --format")
+            .arg(Quoted(options.output)));
+}
+
 }  // namespace
 
 QString RenderHelp() {
@@ -195,22 +209,10 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
                              .arg(Quoted(result.output)));
     }
     if (!result.output.isEmpty()) {
-        OutputFormatOf(result);  // an unknown extension is a usage error before any work
+        // Decided here, so that an unknown extension is a usage error before any work.
+        result.format = OutputFormatOf(result);
     }
     return result;
-}
-
-ChartFileFormat OutputFormatOf(const RenderOptions& options) {
-    if (options.format) {
-        return *options.format;
-    }
-    if (const auto format = ChartFormatOfPath(options.output)) {
-        return *format;
-    }
-    throw UsageError(
-        QStringLiteral("cannot tell the format of %1: name it .png, .jpg, .jpeg or .pdf, "
-                       "or give --format")
-            .arg(Quoted(options.output)));
 }
 
 }  // namespace bio

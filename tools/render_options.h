@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -34,7 +33,8 @@ struct RenderOptions {
     bool json = false;
     QString output;  // a file, "-" for standard output, a pattern with {n} in a batch; may be
                      // empty with --json
-    std::optional<ChartFileFormat> format;  // --format; else the output's extension decides
+    // --format, else what the output's extension names; always set when there is an output.
+    std::optional<ChartFileFormat> format;
 };
 
 // A command line that cannot be run; what() names the problem in one line.
@@ -45,9 +45,6 @@ class UsageError : public std::runtime_error {
 
 // Parses the arguments (program name first). Throws UsageError.
 RenderOptions ParseRenderOptions(const QStringList& arguments);
-
-// The format of the charts: --format, else the output's extension. Throws UsageError.
-ChartFileFormat OutputFormatOf(const RenderOptions& options);
 
 // The text of --help.
 QString RenderHelp();

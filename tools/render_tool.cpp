@@ -24,8 +24,7 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RenderInputs inputs{options.request.name, options.request.maiden,
                               options.today.value_or(QDate::currentDate()), QLocale::system()};
-    const ChartTarget target{
-        options.output, options.output.isEmpty() ? ChartFileFormat::Png : OutputFormatOf(options)};
+    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png)};
     try {
         RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
             if (options.json) {
