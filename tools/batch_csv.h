@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "terminal_text.h"
+
 #include "render_options.h"
 
 namespace bio {
@@ -13,7 +15,9 @@ namespace bio {
 // A batch file that cannot be read as CSV; what() says where.
 class BatchFileError : public std::runtime_error {
   public:
-    explicit BatchFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
+    explicit BatchFileError(const QString& message)
+        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
 };
 
 // The columns of a batch file's header, by position.
