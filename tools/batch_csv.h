@@ -6,9 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "terminal_text.h"
-
 #include "render_options.h"
+#include "terminal_text.h"
 
 namespace bio {
 

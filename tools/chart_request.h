@@ -5,10 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "terminal_text.h"
-
 #include "calc_state.h"
 #include "render_options.h"
+#include "terminal_text.h"
 
 namespace bio {
 

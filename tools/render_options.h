@@ -7,9 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "terminal_text.h"
-
 #include "chart_file_format.h"
+#include "terminal_text.h"
 
 namespace bio {
 
