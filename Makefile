@@ -11,7 +11,7 @@ WERROR      ?= ON
 # Building and running the two programs.
 RUN_PACKAGES := \
 	build-essential cmake ninja-build pkg-config \
-	qt6-base-dev libjpeg62-turbo-dev libcsv-dev fonts-liberation2
+	qt6-base-dev libjpeg62-turbo-dev libcsv-dev libfontconfig-dev fonts-liberation2
 # `make package`: dpkg-shlibdeps works out Depends; CPack's DEB generator finds binaries with file.
 PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
@@ -21,7 +21,7 @@ PACKAGE_PACKAGES := dpkg-dev file
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
-	xvfb xauth xdotool x11-utils python3 imagemagick poppler-utils \
+	xvfb xauth xdotool x11-utils python3 imagemagick poppler-utils qpdf \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd \
 	desktop-file-utils appstream groff-base lintian

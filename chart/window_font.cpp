@@ -1,9 +1,42 @@
 #include "window_font.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 
 namespace bio {
+
+namespace {
+
+// The file of Liberation Mono Bold as fontconfig lists it, empty when none is installed: asked
+// of fontconfig itself, since a Qt platform without a font database ("minimal") sees none.
+QString LiberationMonoBoldFile() {
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Liberation Mono",
+                                        FC_WEIGHT, FcTypeInteger, FC_WEIGHT_BOLD, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts =
+        pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+    QString file;
+    FcChar8* name = nullptr;
+    if (fonts != nullptr && fonts->nfont > 0 &&
+        FcPatternGetString(fonts->fonts[0], FC_FILE, 0, &name) == FcResultMatch) {
+        file = QString::fromUtf8(reinterpret_cast<const char*>(name));
+    }
+    if (fonts != nullptr) {
+        FcFontSetDestroy(fonts);
+    }
+    if (objects != nullptr) {
+        FcObjectSetDestroy(objects);
+    }
+    if (pattern != nullptr) {
+        FcPatternDestroy(pattern);
+    }
+    return file;
+}
+
+}  // namespace
 
 QFont WindowFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -29,12 +62,20 @@ QString WindowFontProblem() {
         info.family().isEmpty()
             ? QStringLiteral("no font at all")
             : QStringLiteral("\"%1\"%2").arg(info.family(), info.bold() ? " bold" : "");
-    return QStringLiteral(
-               "the font \"Courier New\" resolves to %1 with %2-pixel characters, "
-               "not to Liberation Mono Bold with 7: the chart's texts will not look "
-               "right; install the package fonts-liberation2")
-        .arg(face)
-        .arg(advance);
+    const QString problem = QStringLiteral(
+                                "the font \"Courier New\" resolves to %1 with %2-pixel "
+                                "characters, not to Liberation Mono Bold with 7: the chart's "
+                                "texts will not look right; ")
+                                .arg(face)
+                                .arg(advance);
+    const QString installed = LiberationMonoBoldFile();
+    if (installed.isEmpty()) {
+        return problem + QStringLiteral("install the package fonts-liberation2");
+    }
+    return problem + QStringLiteral(
+                         "Liberation Mono Bold is installed (%1), but Qt's platform "
+                         "\"%2\" does not offer it")
+                         .arg(installed, QGuiApplication::platformName());
 }
 
 }  // namespace bio

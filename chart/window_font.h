@@ -11,8 +11,9 @@ namespace bio {
 QFont WindowFont();
 
 // Empty when the window font resolves to the face the chart is drawn for (Liberation Mono Bold,
-// 7 pixels a character); otherwise a one-line warning naming the face it became and the package
-// that provides the right one.
+// 7 pixels a character); otherwise a one-line warning naming the face it became, the one
+// expected, and either the package that provides it or, when it is installed, the Qt platform
+// that does not offer it.
 QString WindowFontProblem();
 
 // Pixels each character of the window font advances, and the height of its text cell.

@@ -9,14 +9,15 @@
 
 namespace bio {
 
-std::vector<unsigned char> EncodeChart(const QImage& chart, ChartFileFormat format) {
+std::vector<unsigned char> EncodeChart(const QImage& chart, ChartFileFormat format,
+                                       const std::optional<QDateTime>& pdfCreated) {
     switch (format) {
         case ChartFileFormat::Png:
             return EncodeChartPng(chart);
         case ChartFileFormat::Jpeg:
             return EncodeChartJpeg(chart);
         case ChartFileFormat::Pdf:
-            return EncodeChartPdfPage(chart);
+            return EncodeChartPdfPage(chart, pdfCreated);
     }
     throw std::invalid_argument("unknown chart file format");
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "chart_file_format.h"
@@ -10,8 +12,9 @@
 namespace bio {
 
 // The chart encoded as a whole file of `format`: EncodeChartPng, EncodeChartJpeg or
-// EncodeChartPdfPage, with their errors.
-std::vector<unsigned char> EncodeChart(const QImage& chart, ChartFileFormat format);
+// EncodeChartPdfPage (dated `pdfCreated`, else by the clock), with their errors.
+std::vector<unsigned char> EncodeChart(const QImage& chart, ChartFileFormat format,
+                                       const std::optional<QDateTime>& pdfCreated = std::nullopt);
 
 // Encodes the chart first, then puts the file in place with ReplaceFileContents: a failure
 // never leaves an existing file changed, nor an empty or partial file behind. Throws the errors

@@ -8,66 +8,54 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <stdexcept>
+#include <cstring>
+#include <optional>
+
+#include "name_target.h"
 
 namespace bio {
 
 namespace {
 
-// As many links as the kernel itself follows before it gives up with ELOOP.
-constexpr int kMaxLinkHops = 40;
+[[noreturn]] void ThrowCannotCreate(const QString& path, const QString& reason) {
+    throw FileWriteError(QStringLiteral("Cannot create file %1").arg(path), reason);
+}
 
 [[noreturn]] void ThrowCannotCreate(const QString& path) {
-    throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(path).toStdString());
+    ThrowCannotCreate(path, SystemReason(errno));
 }
 
 [[noreturn]] void ThrowCannotWrite(const QString& path) {
-    throw std::runtime_error(QStringLiteral("Cannot write file %1").arg(path).toStdString());
+    throw FileWriteError(QStringLiteral("Cannot write file %1").arg(path), SystemReason(errno));
 }
 
-QByteArray FolderOf(const QByteArray& osPath) {
-    const qsizetype slash = osPath.lastIndexOf('/');
-    if (slash < 0) {
-        return ".";
+// Why a name that exists is no file to replace.
+QString NotARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return SystemReason(EISDIR);
     }
-    if (slash == 0) {
-        return "/";
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("it is a fifo, not a regular file");
     }
-    return osPath.left(slash);
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("it is a socket, not a regular file");
+    }
+    return QStringLiteral("it is a device, not a regular file");
 }
 
-// The text of the link `link`, which may be longer than any buffer guessed from its stat.
-bool ReadLink(const QByteArray& link, QByteArray& text) {
-    for (qsizetype size = 256; size <= 65536; size *= 2) {
-        text.resize(size);
-        const ssize_t length = readlink(link.constData(), text.data(), size_t(size));
-        if (length < 0) {
-            return false;
-        }
-        if (length < size) {
-            text.truncate(length);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Follows symbolic links to the name of the file they lead to, which need not exist yet (an
-// ordinary create through a dangling link makes that file too). Relative links count from the
-// folder holding the link.
 QByteArray ResolveTarget(const QByteArray& osPath, const QString& path) {
-    QByteArray target = osPath;
-    for (int hops = 0;; ++hops) {
-        struct stat info;
-        if (lstat(target.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-            return target;
-        }
-        QByteArray text;
-        if (hops == kMaxLinkHops || !ReadLink(target, text) || text.isEmpty()) {
-            ThrowCannotCreate(path);
-        }
-        target = text.startsWith('/') ? text : FolderOf(target) + '/' + text;
+    const std::optional<NameTarget> target = ResolveName(osPath);
+    if (!target) {
+        ThrowCannotCreate(path);
     }
+    if (target->descriptor >= 0) {
+        // Renaming over /proc/self/fd/N would replace whatever file the descriptor came from,
+        // or make "NAME (deleted)"; the caller writes such a name through the descriptor.
+        ThrowCannotCreate(
+            path,
+            QStringLiteral("it names the open descriptor %1, not a file").arg(target->descriptor));
+    }
+    return target->path;
 }
 
 struct TempFile {
@@ -141,6 +129,7 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
             return false;
         }
         if (written == 0) {
+            errno = EIO;
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -163,7 +152,7 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
     const QByteArray osPath = QFile::encodeName(path);
     // A NUL would silently cut the name the system sees.
     if (osPath.isEmpty() || osPath.contains('\0')) {
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path, SystemReason(osPath.isEmpty() ? ENOENT : EINVAL));
     }
     const QByteArray target = ResolveTarget(osPath, path);
 
@@ -172,8 +161,10 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
     if (exists) {
         // Rename would happily replace a device or a file we may not write; an ordinary create
         // would write into the device or fail.
-        if (!S_ISREG(existing.st_mode) ||
-            faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            ThrowCannotCreate(path, NotARegularFile(existing.st_mode));
+        }
+        if (faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
             ThrowCannotCreate(path);
         }
     } else if (errno != ENOENT) {
@@ -182,19 +173,26 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
 
     TempFile temp = CreateTempBeside(target, path);
     if (exists && !TakeOverOwnerAndMode(temp.fd, existing)) {
+        const int reason = errno;
         close(temp.fd);
+        errno = reason;
         unlink(temp.name.constData());
         ThrowCannotCreate(path);
     }
 
     const bool written = WriteAll(temp.fd, bytes) && fsync(temp.fd) == 0;
+    int reason = errno;
     const bool closed = close(temp.fd) == 0;
     if (!written || !closed) {
+        reason = written ? errno : reason;
         unlink(temp.name.constData());
+        errno = reason;
         ThrowCannotWrite(path);
     }
     if (rename(temp.name.constData(), target.constData()) != 0) {
+        reason = errno;
         unlink(temp.name.constData());
+        errno = reason;
         ThrowCannotCreate(path);
     }
     SyncFolder(FolderOf(target));
@@ -202,8 +200,20 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
 
 void WriteToStandardOutput(std::span<const unsigned char> bytes) {
     if (!WriteAll(STDOUT_FILENO, bytes)) {
-        throw std::runtime_error("Cannot write standard output");
+        throw FileWriteError(QStringLiteral("Cannot write standard output"), SystemReason(errno));
     }
+}
+
+void WriteToDescriptor(int fd, const QString& path, std::span<const unsigned char> bytes) {
+    if (!WriteAll(fd, bytes)) {
+        ThrowCannotWrite(path);
+    }
+}
+
+QString SystemReason(int error) {
+    // strerrordesc_np, unlike strerror, is safe from several threads at once.
+    const char* text = strerrordesc_np(error);
+    return text != nullptr ? QString::fromUtf8(text) : QStringLiteral("system error %1").arg(error);
 }
 
 }  // namespace bio

@@ -2,8 +2,24 @@
 
 #include <QString>
 #include <span>
+#include <stdexcept>
 
 namespace bio {
+
+// A write that failed: what() is the message alone, as the window shows it; reason() is why, in
+// the system's words ("No such file or directory"), for the command-line tool to add.
+class FileWriteError : public std::runtime_error {
+  public:
+    FileWriteError(const QString& message, const QString& reason)
+        : std::runtime_error(message.toStdString()), reason_(reason) {}
+    const QString& reason() const { return reason_; }
+
+  private:
+    QString reason_;
+};
+
+// The system's text for an errno value.
+QString SystemReason(int error);
 
 // Puts `bytes` into the file `path` so that no failure leaves it empty or half written: the data
 // goes into a new file in the same folder, is flushed to disk, and then renamed over `path`.
@@ -11,6 +27,9 @@ namespace bio {
 // - `path` is handed to the system as QFile::encodeName gives it, byte for byte.
 // - A symbolic link is followed (also a chain of them, also one whose file does not exist yet):
 //   the file it names is replaced and the link stays.
+// - A name that stands for an open descriptor of this process (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N, also through a link) is refused: renaming over it would replace the file the
+//   descriptor came from, or make "NAME (deleted)". WriteToDescriptor writes such names.
 // - Only a regular file is replaced. A device, a fifo, a socket or a folder of that name, also
 //   one reached through a link, is refused and left as it is.
 // - An existing file keeps its mode and owner. Only root may give a file to another owner; for
@@ -19,19 +38,23 @@ namespace bio {
 // - The temporary name is short and does not grow with the target's, so a target name of the
 //   longest length the file system allows still works.
 //
-// Throws std::runtime_error("Cannot create file PATH") when the file cannot be created or
+// Throws FileWriteError("Cannot create file PATH") when the file cannot be created or
 // replaced (missing folder, no access, a read-only file, a target that is no regular file), and
-// std::runtime_error("Cannot write file PATH") when writing fails (a full disk, a file size
+// FileWriteError("Cannot write file PATH") when writing fails (a full disk, a file size
 // limit); in both cases `path` is as it was and no temporary file is left behind. The caller
 // ignores SIGXFSZ if a file size limit should fail the write rather than end the process.
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes);
 
 // Writes all of `bytes` to file descriptor 1, resuming after interrupted and partial writes and
-// waiting while a non-blocking output is full. Throws std::runtime_error("Cannot write standard
+// waiting while a non-blocking output is full. Throws FileWriteError("Cannot write standard
 // output") when the output refuses the data (a closed pipe, a full disk, a file size limit).
 //
 // A closed pipe raises SIGPIPE, which by default ends the process before the error can be
 // reported; a caller that wants the error ignores SIGPIPE first.
 void WriteToStandardOutput(std::span<const unsigned char> bytes);
+
+// Writes all of `bytes` to the open descriptor `fd`, the one the name `path` stands for, as
+// WriteToStandardOutput does; throws FileWriteError("Cannot write file PATH").
+void WriteToDescriptor(int fd, const QString& path, std::span<const unsigned char> bytes);
 
 }  // namespace bio

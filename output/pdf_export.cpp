@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "chart_page.h"
+#include "pdf_creation_date.h"
 
 namespace bio {
 
@@ -47,7 +48,8 @@ void DrawPage(QBuffer& buffer, const QImage& chart) {
 
 }  // namespace
 
-std::vector<unsigned char> EncodeChartPdfPage(const QImage& chart) {
+std::vector<unsigned char> EncodeChartPdfPage(const QImage& chart,
+                                              const std::optional<QDateTime>& created) {
     if (chart.isNull()) {
         ThrowCannotEncode();
     }
@@ -58,7 +60,11 @@ std::vector<unsigned char> EncodeChartPdfPage(const QImage& chart) {
             ThrowCannotEncode();
         }
         DrawPage(buffer, chart);
-        return std::vector<unsigned char>(encoded.begin(), encoded.end());
+        std::vector<unsigned char> pdf(encoded.begin(), encoded.end());
+        if (created) {
+            SetPdfCreationDate(pdf, *created);
+        }
+        return pdf;
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }

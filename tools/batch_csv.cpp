@@ -7,10 +7,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+
+#include "terminal_text.h"
 
 namespace bio {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // No field may grow past this: a file without any line end must not take all memory.
 constexpr std::size_t kMaxRecordBuffer = 1 << 20;
@@ -31,7 +36,6 @@ struct ReadState {
     QStringList fields;
     bool headerSeen = false;
     int row = 0;
-    bool atStart = true;
 };
 
 void TakeColumns(ReadState& state) {
@@ -75,12 +79,9 @@ void TakeColumns(ReadState& state) {
 
 void OnField(void* data, std::size_t size, void* context) {
     auto& state = *static_cast<ReadState*>(context);
-    QByteArray bytes(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    if (state.atStart && state.fields.isEmpty() && bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-    }
-    state.atStart = false;
-    state.fields << QString::fromUtf8(bytes);
+    // Bytes that are not UTF-8 are kept, for the row to be refused naming its column.
+    state.fields << DecodedUtf8(
+        QByteArray(static_cast<const char*>(data), static_cast<qsizetype>(size)));
 }
 
 void OnRecord(int, void* context) {
@@ -164,10 +165,17 @@ BatchColumns BatchReader::Read(std::FILE* file, const QString& fileName, const R
     guarded.state.fileName = fileName;
     Parser parser;
     char buffer[1 << 16];
-    for (;;) {
+    for (bool first = true;; first = false) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        if (got > 0 &&
-            csv_parse(parser.Get(), buffer, got, GuardedField, GuardedRecord, &guarded) != got) {
+        // The byte-order mark goes before the parser sees it, so that a quoted first header
+        // field ("\"day\"", as Python's csv and R write it) still opens with its quote.
+        const std::size_t skip =
+            first && got >= kByteOrderMark.size() &&
+                    std::memcmp(buffer, kByteOrderMark.data(), kByteOrderMark.size()) == 0
+                ? kByteOrderMark.size()
+                : 0;
+        if (got > skip && csv_parse(parser.Get(), buffer + skip, got - skip, GuardedField,
+                                    GuardedRecord, &guarded) != got - skip) {
             if (guarded.failure) {
                 std::rethrow_exception(guarded.failure);
             }
@@ -213,6 +221,17 @@ ChartRequest BatchReader::RequestOf(const BatchColumns& columns, const QStringLi
                                      .toStdString());
     }
     const auto at = [&](int column) { return column < 0 ? QString() : fields[column]; };
+    for (const auto& [column, name] :
+         {std::pair{columns.name, "name"}, std::pair{columns.maiden, "maiden"}}) {
+        // The numbers are checked as digits later; the names would be drawn with U+FFFD.
+        if (HasUndecodedBytes(at(column))) {
+            throw std::runtime_error(
+                QStringLiteral("the column %1 is not UTF-8 text: '%2'; convert the file first, "
+                               "e.g. iconv -f WINDOWS-1250 -t UTF-8")
+                    .arg(QLatin1String(name), EscapedForTerminal(at(column)))
+                    .toStdString());
+        }
+    }
     return {at(columns.day),    at(columns.month),       at(columns.year),      at(columns.name),
             at(columns.maiden), at(columns.periodMonth), at(columns.periodYear)};
 }

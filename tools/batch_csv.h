@@ -7,13 +7,16 @@
 #include <stdexcept>
 
 #include "render_options.h"
+#include "terminal_text.h"
 
 namespace bio {
 
 // A batch file that cannot be read as CSV; what() says where.
 class BatchFileError : public std::runtime_error {
   public:
-    explicit BatchFileError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
+    explicit BatchFileError(const QString& message)
+        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
 };
 
 // The columns of a batch file's header, by position.

@@ -38,6 +38,7 @@ struct BatchSettings {
     QLocale locale;
     int digits = 1;
     DrawingSlots* drawingSlots = nullptr;
+    std::optional<QDateTime> pdfCreated;
 };
 
 struct RowResult {
@@ -60,7 +61,7 @@ RowResult DrawRow(int row, const QStringList& fields, const BatchColumns& column
         const ChartTarget target{settings.pattern.isEmpty()
                                      ? QString()
                                      : BatchFileName(settings.pattern, row, settings.digits),
-                                 settings.format, settings.drawingSlots};
+                                 settings.format, settings.drawingSlots, settings.pdfCreated};
         RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
             ++result.charts;
             if (settings.json) {
@@ -70,7 +71,7 @@ RowResult DrawRow(int row, const QStringList& fields, const BatchColumns& column
             }
         });
     } catch (const std::exception& e) {
-        result.errors << QString::fromUtf8(e.what());
+        result.errors << MessageOf(e);
     } catch (...) {
         result.errors << QStringLiteral("unexpected failure");
     }
@@ -214,9 +215,10 @@ class Progress {
     qint64 lastShown_ = -1000;
 };
 
-// A file we may read twice: standard input and pipes are copied to a temporary file first.
+// A file we may read twice: standard input and pipes are copied to a temporary file first. A
+// seekable one is read from where it stands, as cat would: a caller may have read lines of it.
 FilePtr Rewindable(FilePtr file, const QString& name) {
-    if (std::fseek(file.get(), 0, SEEK_SET) == 0) {
+    if (std::fseek(file.get(), 0, SEEK_CUR) == 0) {
         return file;
     }
     FilePtr copy(std::tmpfile());
@@ -265,6 +267,7 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
                              .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
     }
     const FilePtr file = Rewindable(std::move(opened), name);
+    const long start = std::ftell(file.get());
 
     // The first reading checks the header and the CSV and counts the rows, so that file names
     // get the digits of the last row's number and nothing is drawn from a broken file.
@@ -275,7 +278,10 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
     } catch (const BatchFileError& e) {
         throw UsageError(QString::fromUtf8(e.what()));
     }
-    std::rewind(file.get());
+    if (start < 0 || std::fseek(file.get(), start, SEEK_SET) != 0) {
+        throw UsageError(QStringLiteral("%1: cannot read it again: %2")
+                             .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    }
 
     BatchSettings settings;
     settings.pattern = options.output;
@@ -284,6 +290,7 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
     settings.today = options.today.value_or(QDate::currentDate());
     settings.locale = QLocale::system();
     settings.digits = DigitsOf(total);
+    settings.pdfCreated = options.pdfCreated;
     // --jobs charts are drawn at once; more threads than that wait for the disk meanwhile (each
     // file is flushed before it replaces its name), but no more threads than rows.
     const int drawing = std::max(
@@ -316,7 +323,7 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
             } catch (const std::exception& e) {
                 outputLost = true;
                 progress.Clear();
-                ReportError(io, {QString::fromUtf8(e.what())});
+                ReportError(io, {MessageOf(e)});
             }
         }
         progress.Update(rowsDone, charts, false);

@@ -40,11 +40,22 @@ QString MonthFileName(const QString& path, int month) {
            path.mid(dot);
 }
 
+bool HasMonthStem(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.lastIndexOf(QLatin1Char('.')) != slash + 1;
+}
+
 void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const ChartTarget& target,
                          ToolIo& io, const std::function<void(const CalcState&)>& onChart) {
     const bool allMonths = state.PeriodMonth == AllMonthsCode;
     const int first = allMonths ? 1 : state.PeriodMonth;
     const int last = allMonths ? 12 : state.PeriodMonth;
+    if (allMonths && !target.path.isEmpty() && !HasMonthStem(target.path)) {
+        throw std::runtime_error(QStringLiteral("%1: period month 99 writes FILE-01.EXT to "
+                                                "FILE-12.EXT, and this name has no FILE")
+                                     .arg(target.path)
+                                     .toStdString());
+    }
     for (int month = first; month <= last; ++month) {
         state.PeriodMonth = month;
         const QString path = allMonths ? MonthFileName(target.path, month) : target.path;
@@ -62,7 +73,7 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
                 continue;
             }
             try {
-                bytes = EncodeChart(chart, target.format);
+                bytes = EncodeChart(chart, target.format, target.pdfCreated);
             } catch (const std::exception& e) {
                 throw std::runtime_error(
                     QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
@@ -70,6 +81,8 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
         }
         if (target.path == QLatin1String("-")) {
             io.WriteOut(bytes);
+        } else if (target.descriptor >= 0) {
+            io.WriteTo(target.descriptor, path, bytes);
         } else {
             io.SaveFile(path, bytes);
         }

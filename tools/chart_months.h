@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <semaphore>
 
 #include "calc_state.h"
@@ -29,10 +31,16 @@ struct ChartTarget {
     QString path;  // a file; "-" for standard output; empty for none
     ChartFileFormat format = ChartFileFormat::Png;
     DrawingSlots* drawingSlots = nullptr;  // none: no limit
+    std::optional<QDateTime> pdfCreated;   // none: the clock's
+    int descriptor = -1;                   // the open descriptor `path` names, else -1
 };
 
 // The file of month `month` (1..12) of an all-months request: "chart.png" -> "chart-03.png".
 QString MonthFileName(const QString& path, int month);
+
+// Whether `path` has a name before its extension for MonthFileName to number: ".png" has none,
+// and "-03.png" would be a hidden file's name turned into what a shell reads as an option.
+bool HasMonthStem(const QString& path);
 
 // Draws the charts of an accepted request, one month or, for period month 99, all twelve in
 // order: each on a fresh template copy, handed to `onChart` (for its JSON) and written to the

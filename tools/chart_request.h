@@ -7,6 +7,7 @@
 
 #include "calc_state.h"
 #include "render_options.h"
+#include "terminal_text.h"
 
 namespace bio {
 
@@ -25,7 +26,9 @@ FieldNames ColumnNames();
 // A numeric field that no entry field of the window could hold.
 class FieldError : public std::runtime_error {
   public:
-    explicit FieldError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
+    explicit FieldError(const QString& message)
+        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
 };
 
 // Each numeric field must be 1 to its entry field's length of ASCII digits (2 for day, month and

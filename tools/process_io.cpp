@@ -16,10 +16,10 @@ class RealIo final : public ToolIo {
   public:
     RealIo() {
         // A stream the caller closed must not be taken over by the first file we open: it
-        // gets /dev/null, and standard output remembers that it cannot be written.
-        stdoutClosed_ = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+        // gets /dev/null, and the tool remembers that it cannot be written.
         for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-            if (fcntl(fd, F_GETFD) < 0) {
+            closed_[fd] = fcntl(fd, F_GETFD) < 0;
+            if (closed_[fd]) {
                 const int null = open("/dev/null", O_RDWR);
                 if (null >= 0 && null != fd) {
                     dup2(null, fd);
@@ -32,10 +32,19 @@ class RealIo final : public ToolIo {
 
     using ToolIo::WriteOut;
     void WriteOut(std::span<const unsigned char> bytes) override {
-        if (stdoutClosed_) {
-            throw std::runtime_error("Cannot write standard output");
+        if (closed_[STDOUT_FILENO]) {
+            throw FileWriteError(QStringLiteral("Cannot write standard output"),
+                                 SystemReason(EBADF));
         }
         WriteToStandardOutput(bytes);
+    }
+
+    void WriteTo(int fd, const QString& path, std::span<const unsigned char> bytes) override {
+        if (fd <= STDERR_FILENO && closed_[fd]) {
+            throw FileWriteError(QStringLiteral("Cannot write file %1").arg(path),
+                                 SystemReason(EBADF));
+        }
+        WriteToDescriptor(fd, path, bytes);
     }
 
     void WriteErr(const QByteArray& text) override {
@@ -70,7 +79,7 @@ class RealIo final : public ToolIo {
     }
 
   private:
-    bool stdoutClosed_ = false;
+    bool closed_[3] = {};
     bool errIsTerminal_ = false;
 };
 

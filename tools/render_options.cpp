@@ -1,9 +1,16 @@
 #include "render_options.h"
 
+#include <fcntl.h>
 #include <QCommandLineParser>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimeZone>
 #include <algorithm>
 
+#include "batch_run.h"
+#include "chart_months.h"
 #include "chart_request.h"
+#include "name_target.h"
 
 namespace bio {
 
@@ -57,6 +64,66 @@ ChartFileFormat OutputFormatOf(const RenderOptions& options) {
         QStringLiteral("cannot tell the format of %1: name it .png, .jpg, .jpeg or .pdf, "
                        "or give --format")
             .arg(Quoted(options.output)));
+}
+
+// Exactly YYYY-MM-DD of a real day: Qt's ISO reading alone would take "2024-06-01x" and
+// "2024-06-01T25:99".
+QDate TodayOf(const QString& text) {
+    static const QRegularExpression kShape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    const QDate date = kShape.match(text).hasMatch()
+                           ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
+                           : QDate();
+    if (!date.isValid()) {
+        throw UsageError(
+            QStringLiteral("--today wants a date YYYY-MM-DD, not %1").arg(Quoted(text)));
+    }
+    return date;
+}
+
+// The reproducible-builds convention: seconds since 1970 as `date +%s` prints them.
+std::optional<QDateTime> SourceDateEpoch() {
+    const QString text = qEnvironmentVariable("SOURCE_DATE_EPOCH");
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
+    const QDateTime when = kDigits.match(text).hasMatch()
+                               ? QDateTime::fromSecsSinceEpoch(text.toLongLong(), QTimeZone::utc())
+                               : QDateTime();
+    if (!when.isValid() || when.date().year() > 9999) {
+        throw UsageError(QStringLiteral("SOURCE_DATE_EPOCH wants seconds since 1970 as "
+                                        "'date +%s' prints them, not %1")
+                             .arg(Quoted(text)));
+    }
+    return when;
+}
+
+// The descriptor -o names, or -1; refused where the charts of the run could not all go to it.
+int OutputDescriptorOf(const RenderOptions& options, bool isBatch) {
+    // A batch's rows each have their own file; the first row's name stands for them all.
+    const QString name = isBatch ? BatchFileName(options.output, 1, 1) : options.output;
+    const std::optional<NameTarget> target = ResolveName(QFile::encodeName(name));
+    if (!target || target->descriptor < 0) {
+        return -1;
+    }
+    const int fd = target->descriptor;
+    const QString what =
+        QStringLiteral("-o %1 names the open descriptor %2").arg(Quoted(options.output)).arg(fd);
+    if (isBatch) {
+        throw UsageError(what + QStringLiteral(", but a batch writes a file for each row"));
+    }
+    if (IsAllMonths(options.request.periodMonth)) {
+        throw UsageError(what + QStringLiteral(", but period month 99 writes twelve files"));
+    }
+    if (fcntl(fd, F_GETFD) < 0) {
+        throw UsageError(
+            QStringLiteral("-o %1: descriptor %2 is not open").arg(Quoted(options.output)).arg(fd));
+    }
+    if (fd == 1 && options.json) {
+        throw UsageError(QStringLiteral("-o %1 and --json would both write to standard output")
+                             .arg(Quoted(options.output)));
+    }
+    return fd;
 }
 
 }  // namespace
@@ -168,12 +235,10 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
     }
 
     if (parser.isSet(today)) {
-        const QDate date = QDate::fromString(parser.value(today), Qt::ISODate);
-        if (!date.isValid()) {
-            throw UsageError(QStringLiteral("--today wants a date YYYY-MM-DD, not %1")
-                                 .arg(Quoted(parser.value(today))));
-        }
-        result.today = date;
+        result.today = TodayOf(parser.value(today));
+        result.pdfCreated = QDateTime(*result.today, QTime(0, 0), QTimeZone::utc());
+    } else {
+        result.pdfCreated = SourceDateEpoch();
     }
     if (parser.isSet(format)) {
         result.format = ChartFormatFromName(parser.value(format));
@@ -207,6 +272,15 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
     if (isBatch && !result.output.isEmpty() && !result.output.contains(QLatin1String("{n}"))) {
         throw UsageError(QStringLiteral("a batch's -o wants a pattern with {n}, not %1")
                              .arg(Quoted(result.output)));
+    }
+    if (!isBatch && IsAllMonths(result.request.periodMonth) && !result.output.isEmpty() &&
+        !HasMonthStem(result.output)) {
+        throw UsageError(QStringLiteral("period month 99 writes FILE-01.EXT to FILE-12.EXT, and "
+                                        "-o %1 has no FILE before its extension")
+                             .arg(Quoted(result.output)));
+    }
+    if (!result.output.isEmpty() && !toStdout) {
+        result.outputDescriptor = OutputDescriptorOf(result, isBatch);
     }
     if (!result.output.isEmpty()) {
         // Decided here, so that an unknown extension is a usage error before any work.

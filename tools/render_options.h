@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
 
 #include "chart_file_format.h"
+#include "terminal_text.h"
 
 namespace bio {
 
@@ -35,15 +37,24 @@ struct RenderOptions {
                      // empty with --json
     // --format, else what the output's extension names; always set when there is an output.
     std::optional<ChartFileFormat> format;
+    // The open descriptor -o names (/dev/stdout, /dev/fd/N, ...), written through as "-" is;
+    // -1 for a file.
+    int outputDescriptor = -1;
+    // The creation date of PDF files: --today at midnight UTC, else SOURCE_DATE_EPOCH; none for
+    // the clock's.
+    std::optional<QDateTime> pdfCreated;
 };
 
 // A command line that cannot be run; what() names the problem in one line.
 class UsageError : public std::runtime_error {
   public:
-    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
+    explicit UsageError(const QString& message)
+        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
 };
 
-// Parses the arguments (program name first). Throws UsageError.
+// Parses the arguments (program name first), with SOURCE_DATE_EPOCH from the environment and
+// the descriptors -o may name from the process. Throws UsageError.
 RenderOptions ParseRenderOptions(const QStringList& arguments);
 
 // The text of --help.

@@ -9,7 +9,9 @@
 #include "chart_json.h"
 #include "chart_months.h"
 #include "chart_request.h"
+#include "file_writer.h"
 #include "render_options.h"
+#include "terminal_text.h"
 
 namespace bio {
 
@@ -24,7 +26,8 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RenderInputs inputs{options.request.name, options.request.maiden,
                               options.today.value_or(QDate::currentDate()), QLocale::system()};
-    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png)};
+    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png), nullptr,
+                             options.pdfCreated, options.outputDescriptor};
     try {
         RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
             if (options.json) {
@@ -32,7 +35,7 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
             }
         });
     } catch (const std::exception& e) {
-        ReportError(io, {QString::fromUtf8(e.what())});
+        ReportError(io, {MessageOf(e)});
         return kExitFailed;
     }
     return kExitOk;
@@ -52,20 +55,9 @@ int Guarded(ToolIo& io, const Work& work) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
     } catch (const std::exception& e) {
-        ReportError(io, {QString::fromUtf8(e.what())});
+        ReportError(io, {MessageOf(e)});
         return kExitFailed;
     }
-}
-
-QString EscapedBytes(const QByteArray& bytes) {
-    QString text;
-    for (const char c : bytes) {
-        const auto code = static_cast<unsigned char>(c);
-        text += code >= 0x20 && code < 0x7f
-                    ? QString(QLatin1Char(c))
-                    : QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
-    }
-    return text;
 }
 
 }  // namespace
@@ -78,7 +70,7 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
         if (QFile::encodeName(text) != bytes) {
             ReportUsage(io, QStringLiteral("the argument '%1' is not text in the locale's "
                                            "encoding; file names and names must be")
-                                .arg(EscapedBytes(bytes)));
+                                .arg(EscapedForTerminal(DecodedUtf8(bytes))));
             return std::nullopt;
         }
         arguments << text;
@@ -88,8 +80,17 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
 
 void ReportError(ToolIo& io, const QStringList& lines) {
     for (const QString& line : lines) {
-        io.WriteErr("biorhythm-render: " + line.toUtf8() + '\n');
+        io.WriteErr("biorhythm-render: " + EscapedForTerminal(line).toUtf8() + '\n');
     }
+}
+
+QString MessageOf(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    if (const auto* write = dynamic_cast<const FileWriteError*>(&error);
+        write != nullptr && !write->reason().isEmpty()) {
+        text += QStringLiteral(": ") + write->reason();
+    }
+    return text;
 }
 
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 #include "tool_io.h"
@@ -25,7 +26,11 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io);
 // -1 when the command line is to be run.
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io);
 
-// Writes "biorhythm-render: " and each line to standard error.
+// Writes "biorhythm-render: " and each line to standard error, its control characters escaped.
 void ReportError(ToolIo& io, const QStringList& lines);
+
+// The message of a failure; for a failed write with the system's reason added
+// ("Cannot create file X: Permission denied").
+QString MessageOf(const std::exception& error);
 
 }  // namespace bio

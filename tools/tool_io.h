@@ -27,6 +27,9 @@ class ToolIo {
     // Replaces the file `path` with `bytes`, whole or not at all, or throws std::runtime_error.
     // Called from several threads at once in a batch.
     virtual void SaveFile(const QString& path, std::span<const unsigned char> bytes) = 0;
+    // Writes all of `bytes` through the open descriptor `fd`, which the name `path` stands for,
+    // as WriteOut does, or throws std::runtime_error.
+    virtual void WriteTo(int fd, const QString& path, std::span<const unsigned char> bytes) = 0;
     // Opens the batch file for reading ("-": standard input); null with errno set on failure.
     virtual std::FILE* OpenBatch(const QString& path) = 0;
 };

@@ -21,6 +21,7 @@ class DiscardingIo final : public bio::ToolIo {
     void WriteErr(const QByteArray&) override {}
     bool ErrIsTerminal() const override { return false; }
     void SaveFile(const QString&, std::span<const unsigned char>) override {}
+    void WriteTo(int, const QString&, std::span<const unsigned char>) override {}
     std::FILE* OpenBatch(const QString& path) override {
         std::FILE* file = std::tmpfile();
         if (file != nullptr) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,76 @@ TEST(FileWriter, EmptyNameAndNameWithANulCannotCreate) {
     // The message carries the name as given; as a C string it ends at the NUL.
     EXPECT_EQ(ErrorOfReplace(withNul), CannotCreate(withNul).c_str());
     EXPECT_TRUE(test::FolderEntries(dir.path()).isEmpty());
+}
+
+// /dev/fd/N and its spellings name a descriptor, not a file: renaming over the link's target
+// would replace the file the descriptor came from (or make "NAME (deleted)"). The window refuses
+// them; the command-line tool writes through the descriptor instead.
+TEST(FileWriter, DescriptorNamesAreNeverReplaced) {
+    QTemporaryDir dir;
+    const QString opened = dir.filePath(QStringLiteral("opened.png"));
+    test::WriteFileBytes(opened, "old content");
+    const int fd = open(QFile::encodeName(opened).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const QString number = QString::number(fd);
+    const QString link = dir.filePath(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/fd/") + number, link));
+    for (const QString& name :
+         {QStringLiteral("/dev/fd/") + number, QStringLiteral("/proc/self/fd/") + number,
+          QStringLiteral("/proc/%1/fd/%2").arg(getpid()).arg(fd), link}) {
+        try {
+            ReplaceFileContents(name, kContent);
+            ADD_FAILURE() << name.toStdString() << " was replaced";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(e.what(), CannotCreate(name));
+            EXPECT_EQ(e.reason(),
+                      QStringLiteral("it names the open descriptor %1, not a file").arg(fd));
+        }
+    }
+    close(fd);
+    const QByteArray old("old content");
+    EXPECT_EQ(test::ReadFileBytes(opened), std::vector<unsigned char>(old.begin(), old.end()));
+    EXPECT_EQ(test::FolderEntries(dir.path()),
+              (QStringList{QStringLiteral("link.png"), QStringLiteral("opened.png")}));
+}
+
+// The reason the command-line tool adds; the message itself stays the window's.
+TEST(FileWriter, TooManyOpenFilesIsTheReason) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.png"));
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::string what;
+    QString reason;
+    try {
+        ReplaceFileContents(path, kContent);
+    } catch (const FileWriteError& e) {
+        what = e.what();
+        reason = e.reason();
+    }
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(what, CannotCreate(path));
+    EXPECT_EQ(reason, QStringLiteral("Too many open files"));
+    EXPECT_TRUE(test::FolderEntries(dir.path()).isEmpty());
+}
+
+TEST(FileWriter, DescriptorThatRefusesTheBytesThrowsWithTheReason) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    try {
+        WriteToDescriptor(full, QStringLiteral("/dev/fd/9"), kContent);
+        ADD_FAILURE() << "no error";
+    } catch (const FileWriteError& e) {
+        EXPECT_STREQ(e.what(), "Cannot write file /dev/fd/9");
+        EXPECT_EQ(e.reason(), QStringLiteral("No space left on device"));
+    }
+    close(full);
 }
 
 TEST(FileWriter, NothingToWriteLeavesAnEmptyFile) {

@@ -3,12 +3,14 @@
 
 #include <QByteArray>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
 #include "chart_file.h"
 #include "pdf_bytes.h"
+#include "pdf_creation_date.h"
 #include "pdf_export.h"
 #include "print_page_raster.h"
 #include "print_placement_check.h"
@@ -56,6 +58,59 @@ TEST(PdfPageBytes, TwoEncodesDifferAtMostInTheCreationDate) {
     EXPECT_EQ(first.size(), second.size());
     EXPECT_TRUE(test::WithoutCreationDate(first) == test::WithoutCreationDate(second));
 }
+
+// With a creation date given, two encodes are the same file, dated to the second in UTC.
+TEST(PdfPageBytes, GivenCreationDateMakesTheSameBytes) {
+    const QImage chart = test::PlacementImage(QImage::Format_Indexed8);
+    const QDateTime created(QDate(2024, 6, 1), QTime(13, 14, 15), QTimeZone::utc());
+    const std::vector<unsigned char> first = EncodeChartPdfPage(chart, created);
+    const std::vector<unsigned char> second = EncodeChartPdfPage(chart, created);
+    EXPECT_TRUE(first == second);
+    EXPECT_EQ(Occurrences(first, "/CreationDate (D:20240601131415Z)"), 1u);
+    EXPECT_EQ(first.size(), EncodeChartPdfPage(chart).size());
+}
+
+struct DateCase {
+    const char* before;  // the Info dictionary as Qt wrote it
+    QDateTime when;
+    const char* after;  // empty: refused
+};
+
+class PdfCreationDates : public testing::TestWithParam<DateCase> {};
+
+TEST_P(PdfCreationDates, AreReplacedInTheSameLengthOrRefused) {
+    const DateCase& c = GetParam();
+    const std::string_view before = c.before;
+    std::vector<unsigned char> pdf(before.begin(), before.end());
+    if (std::string_view(c.after).empty()) {
+        EXPECT_THROW(SetPdfCreationDate(pdf, c.when), std::runtime_error);
+        EXPECT_TRUE(std::equal(pdf.begin(), pdf.end(), before.begin(), before.end()))
+            << "a refused file is left as it was";
+        return;
+    }
+    SetPdfCreationDate(pdf, c.when);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.end()), c.after);
+}
+
+const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PdfCreationDates,
+    testing::Values(DateCase{"<< /CreationDate (D:20261216141323Z)\n>>", kNoon,
+                             "<< /CreationDate (D:20240601120000Z)\n>>"},
+                    DateCase{"<< /CreationDate (D:20261216152659+01'00')\n>>", kNoon,
+                             "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+                    DateCase{"<< /CreationDate (D:20261216152659-05'00')\n>>",
+                             QDateTime(QDate(2024, 6, 1), QTime(14, 0), QTimeZone(2 * 3600)),
+                             "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+                    DateCase{"<< /CreationDate (D:2026121614)\n>>", kNoon, ""},
+                    DateCase{"<< /Title () >>", kNoon, ""},
+                    DateCase{
+                        "<< /CreationDate (D:20261216141323Z) /CreationDate (D:20261216141323Z) >>",
+                        kNoon, ""},
+                    DateCase{"<< /CreationDate (D:20261216141323Z", kNoon, ""},
+                    DateCase{"<< /CreationDate (D:20261216141323Z)\n>>",
+                             QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc()), ""}));
 
 TEST(PdfPageBytes, CarryNoTitleAndNoCreator) {
     const std::vector<unsigned char> pdf =

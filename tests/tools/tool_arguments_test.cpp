@@ -107,6 +107,59 @@ INSTANTIATE_TEST_SUITE_P(
                             << "png"
                             << "--json",
                   "-o - and --json would both write to standard output"},
+        UsageCase{"today with a tail", With(Request(), "--today", "2024-06-01x") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2024-06-01x'"},
+        UsageCase{"today with a time", With(Request(), "--today", "2024-06-01T25:99") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2024-06-01T25:99'"},
+        UsageCase{"today with words", With(Request(), "--today", "2024-06-01 whatever") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2024-06-01 whatever'"},
+        UsageCase{"today not a leap day", With(Request(), "--today", "2023-02-29") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2023-02-29'"},
+        UsageCase{"today without zeros", With(Request(), "--today", "2024-6-1") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2024-6-1'"},
+        UsageCase{"today in other digits",
+                  With(Request(), "--today", QString::fromUtf8("\u0662024-06-01")) + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '\xd9\xa2"
+                  "024-06-01'"},
+        UsageCase{"empty stem for twelve months",
+                  Request("99") << "-o"
+                                << ".png",
+                  "period month 99 writes FILE-01.EXT to FILE-12.EXT, and -o '.png' has no FILE "
+                  "before its extension"},
+        UsageCase{"empty stem in a folder for twelve months",
+                  Request("99") << "-o"
+                                << "out/.pdf",
+                  "period month 99 writes FILE-01.EXT to FILE-12.EXT, and -o 'out/.pdf' has no "
+                  "FILE before its extension"},
+        UsageCase{"descriptor for twelve months",
+                  Request("99") << "-o"
+                                << "/dev/stdout"
+                                << "--format"
+                                << "png",
+                  "-o '/dev/stdout' names the open descriptor 1, but period month 99 writes "
+                  "twelve files"},
+        UsageCase{"descriptor for a batch",
+                  QStringList{"--batch", "in.csv", "-o", "/dev/fd/{n}", "--format", "png"},
+                  "-o '/dev/fd/{n}' names the open descriptor 1, but a batch writes a file for "
+                  "each row"},
+        UsageCase{"descriptor not open",
+                  Request() << "-o"
+                            << "/proc/self/fd/9"
+                            << "--format"
+                            << "png",
+                  "-o '/proc/self/fd/9': descriptor 9 is not open"},
+        UsageCase{"descriptor with json",
+                  Request() << "-o"
+                            << "/dev/stdout"
+                            << "--format"
+                            << "png"
+                            << "--json",
+                  "-o '/dev/stdout' and --json would both write to standard output"},
+        UsageCase{"descriptor without format",
+                  Request() << "-o"
+                            << "/dev/fd/1",
+                  "cannot tell the format of '/dev/fd/1': name it .png, .jpg, .jpeg or .pdf, or "
+                  "give --format"},
         UsageCase{"jobs without batch",
                   Request() << "--jobs"
                             << "2" << kToFile,

@@ -1,6 +1,7 @@
 // biorhythm-render --batch: many charts from one CSV file.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -82,6 +83,22 @@ TEST_F(Batch, PeriodNinetyNineRowWritesTwelveFiles) {
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(Files().size(), 13);
     EXPECT_EQ(Chart("c1-07.png"), Expected({"15", "6", "1980", "A", "", "7", "2000"}));
+}
+
+// "-01.png" would be a hidden file's name turned into what a shell reads as an option.
+TEST_F(Batch, PeriodNinetyNineRowWhoseNameHasNothingBeforeTheExtensionIsRefused) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("1"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("2"));
+    const ToolRun run =
+        RunBatch(QByteArray(kHeader) + "15,6,1980,A,,99,2000\n15,6,1980,A,,3,2000\n",
+                 {"-o", Path("{n}/.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, ("biorhythm-render: row 1: " + Path("1/.png") +
+                        ": period month 99 writes FILE-01.EXT to FILE-12.EXT, and this name has "
+                        "no FILE\n")
+                           .toUtf8());
+    EXPECT_TRUE(QDir(Path("1")).isEmpty());
+    EXPECT_TRUE(QFile::exists(Path("2/.png")));
 }
 
 TEST_F(Batch, RowNumbersArePaddedToTheLastRowsDigits) {

@@ -30,19 +30,6 @@ QString ShellRequest(const QString& periodMonth = QStringLiteral("3")) {
     return words.join(QLatin1Char(' '));
 }
 
-// A PDF carries the moment it was made (Qt's writer takes /CreationDate from the clock); the
-// rest of its bytes must match.
-QByteArray WithoutCreationDate(QByteArray bytes) {
-    const qsizetype at = bytes.indexOf("/CreationDate (");
-    const qsizetype end = at < 0 ? -1 : bytes.indexOf(')', at);
-    if (end > at) {
-        for (qsizetype i = at + 15; i < end; ++i) {
-            bytes[i] = 'x';
-        }
-    }
-    return bytes;
-}
-
 struct FormatCase {
     const char* extension;
     const char* format;
@@ -73,7 +60,8 @@ TEST_P(EveryFormat, FileAndStandardOutputGetTheSameBytes) {
                                                << "-"
                                                << "--format" << c.format);
     ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err.constData();
-    EXPECT_EQ(WithoutCreationDate(toStdout.out), WithoutCreationDate(written));
+    // Whole bytes, the PDF's too: --today pins its creation date.
+    EXPECT_EQ(toStdout.out, written);
     EXPECT_EQ(Files(), QStringList{File("c")});
 }
 
@@ -172,17 +160,129 @@ TEST_F(ToolOutputs, PngOnStandardOutputIsTheChart) {
     EXPECT_EQ(QImage::fromData(run.out).convertToFormat(QImage::Format_RGB32), expected.image);
 }
 
-TEST_F(ToolOutputs, StandardOutputThatCannotBeWrittenFails) {
-    for (const QString& tail : {QStringLiteral("--json >/dev/full"), QStringLiteral("--json >&-"),
-                                QStringLiteral("-o - --format png >/dev/full"),
-                                QStringLiteral("-o - --format pdf >&-")}) {
-        const ToolRun run =
-            RunShell(QStringLiteral("\"$TOOL\" %1 %2").arg(ShellRequest(), tail), dir_.path());
-        EXPECT_EQ(run.exitCode, 1) << tail.toStdString();
-        EXPECT_EQ(run.err, "biorhythm-render: Cannot write standard output\n")
-            << tail.toStdString();
+TEST_F(ToolOutputs, StandardOutputThatCannotBeWrittenFailsSayingWhy) {
+    for (const auto& [tail, reason] :
+         {std::pair{"--json >/dev/full", "No space left on device"},
+          std::pair{"--json >&-", "Bad file descriptor"},
+          std::pair{"-o - --format png >/dev/full", "No space left on device"},
+          std::pair{"-o - --format pdf >&-", "Bad file descriptor"}}) {
+        const ToolRun run = RunShell(
+            QStringLiteral("\"$TOOL\" %1 %2").arg(ShellRequest(), QString::fromLatin1(tail)),
+            dir_.path());
+        EXPECT_EQ(run.exitCode, 1) << tail;
+        EXPECT_EQ(run.err,
+                  QByteArray("biorhythm-render: Cannot write standard output: ") + reason + "\n")
+            << tail;
     }
     EXPECT_TRUE(Files().isEmpty());
+}
+
+// Every failed write names the file and adds the system's reason; the window shows the same
+// message without it.
+struct WriteFailure {
+    const char* what;
+    const char* setup;  // shell commands run first in the test's folder
+    const char* name;   // the -o file
+    const char* reason;
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class WriteFailures : public bio::test::ToolTest,
+                      public testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(WriteFailures, SayWhyInTheSystemsWords) {
+    const WriteFailure& c = GetParam();
+    // Root may write anywhere: the permission case runs as nobody then.
+    const ToolRun run = RunShell(
+        QStringLiteral("chmod 755 .; as=(); [ \"$(id -u)\" = 0 ] && as=(setpriv --reuid=65534 "
+                       "--regid=65534 --clear-groups); %1; \"${as[@]}\" \"$TOOL\" %2 -o '%3'")
+            .arg(QString::fromLatin1(c.setup), ShellRequest(), QString::fromLatin1(c.name)),
+        dir_.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("biorhythm-render: Cannot create file %1: %2\n")
+                           .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.reason))
+                           .toUtf8());
+    for (const QString& name : Files()) {
+        EXPECT_FALSE(name.startsWith(QLatin1String(".bio-"))) << name.toStdString();
+    }
+}
+
+const std::string kLongName = std::string(300, 'n') + ".png";
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, WriteFailures,
+    testing::Values(
+        WriteFailure{"missing_folder", "true", "no/such/c.png", "No such file or directory"},
+        WriteFailure{"no_permission", "mkdir ro; chmod 555 ro", "ro/c.png", "Permission denied"},
+        WriteFailure{"folder", "mkdir d.png", "d.png", "Is a directory"},
+        WriteFailure{"fifo", "mkfifo f.png", "f.png", "it is a fifo, not a regular file"},
+        WriteFailure{"link_loop", "ln -s loop.png loop.png", "loop.png",
+                     "Too many levels of symbolic links"},
+        WriteFailure{"name_too_long", "true", kLongName.c_str(), "File name too long"}),
+    [](const testing::TestParamInfo<WriteFailure>& param) {
+        return std::string(param.param.what);
+    });
+
+// With --today the PDF is dated that day at midnight UTC, else SOURCE_DATE_EPOCH; in any time
+// zone, on standard output as in a file, the same bytes.
+struct PdfDateCase {
+    const char* what;
+    const char* environment;  // shell assignments
+    bool today;               // --today 2024-06-01
+    const char* created;      // as pdfinfo -isodates shows it
+};
+
+void PrintTo(const PdfDateCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class PdfDates : public bio::test::ToolTest, public testing::WithParamInterface<PdfDateCase> {};
+
+TEST_P(PdfDates, AreTheDayAskedForAndGiveTheSameBytes) {
+    const PdfDateCase& c = GetParam();
+    QStringList request = Request();
+    if (!c.today) {
+        request = request.mid(0, request.size() - 2);  // drops --today
+    }
+    QStringList words;
+    for (const QString& word : request) {
+        words << QLatin1Char('\'') + word + QLatin1Char('\'');
+    }
+    const ToolRun run = RunShell(
+        QStringLiteral("set -e; export %1; R=(%2); \"$TOOL\" \"${R[@]}\" -o a.pdf; sleep 1; "
+                       "\"$TOOL\" \"${R[@]}\" -o - --format pdf >b.pdf; cmp a.pdf b.pdf; "
+                       "qpdf --check a.pdf >/dev/null; pdfinfo -isodates a.pdf | "
+                       "sed -n 's/^CreationDate: *//p'")
+            .arg(QString::fromLatin1(c.environment), words.join(QLatin1Char(' '))),
+        dir_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.out, QByteArray(c.created) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, PdfDates,
+    testing::Values(
+        PdfDateCase{"today_utc", "TZ=UTC", true, "2024-06-01T00:00:00Z"},
+        PdfDateCase{"today_bratislava", "TZ=Europe/Bratislava", true, "2024-06-01T00:00:00Z"},
+        PdfDateCase{"source_date_epoch", "TZ=Europe/Bratislava SOURCE_DATE_EPOCH=1700000000", false,
+                    "2023-11-14T22:13:20Z"},
+        PdfDateCase{"today_before_source_date_epoch", "TZ=UTC SOURCE_DATE_EPOCH=1700000000", true,
+                    "2024-06-01T00:00:00Z"}),
+    [](const testing::TestParamInfo<PdfDateCase>& param) { return std::string(param.param.what); });
+
+TEST_F(ToolOutputs, MalformedSourceDateEpochIsAUsageError) {
+    const ToolRun run = RunTool(Request() << "-o" << Path("c.pdf"), {{"SOURCE_DATE_EPOCH", "1e9"}});
+    EXPECT_EQ(run.exitCode, 0) << "--today decides, the variable is not read";
+    const QStringList request = Request();
+    const ToolRun without = RunTool(request.mid(0, request.size() - 2) << "-o" << Path("d.pdf"),
+                                    {{"SOURCE_DATE_EPOCH", "1e9"}});
+    EXPECT_EQ(without.exitCode, 2);
+    EXPECT_EQ(without.err,
+              "biorhythm-render: SOURCE_DATE_EPOCH wants seconds since 1970 as 'date +%s' prints "
+              "them, not '1e9'\nTry 'biorhythm-render --help'.\n");
 }
 
 TEST_F(ToolOutputs, FileNamesTheLocaleCannotCarryAreRefused) {
@@ -199,7 +299,8 @@ TEST_F(ToolOutputs, FailingMonthKeepsTheMonthsBeforeItAndNamesItsFile) {
     const ToolRun run = RunTool(Request(QStringLiteral("99")) << "-o" << Path("y.png"));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              ("biorhythm-render: Cannot create file " + Path("y-05.png") + "\n").toUtf8());
+              ("biorhythm-render: Cannot create file " + Path("y-05.png") + ": Is a directory\n")
+                  .toUtf8());
     EXPECT_EQ(Files(), (QStringList{"y-01.png", "y-02.png", "y-03.png", "y-04.png"}));
 }
 
@@ -216,6 +317,18 @@ TEST_F(ToolOutputs, MissingChartFontIsReported) {
     EXPECT_TRUE(run.err.contains("biorhythm-render: warning: the font \"Courier New\" resolves to"))
         << run.err.constData();
     EXPECT_TRUE(run.err.contains("install the package fonts-liberation2"));
+    // A platform without a font database finds no face although the font is installed: then
+    // the advice to install it would mislead.
+    const ToolRun minimal =
+        RunTool(Request() << "-o" << Path("m.png"), {{"QT_QPA_PLATFORM", "minimal"}});
+    EXPECT_EQ(minimal.exitCode, 0);
+    EXPECT_TRUE(minimal.err.contains("not to Liberation Mono Bold with 7"))
+        << minimal.err.constData();
+    EXPECT_TRUE(minimal.err.contains("Liberation Mono Bold is installed (/"))
+        << minimal.err.constData();
+    EXPECT_TRUE(minimal.err.contains("but Qt's platform \"minimal\" does not offer it\n"))
+        << minimal.err.constData();
+    EXPECT_FALSE(minimal.err.contains("install the package")) << minimal.err.constData();
     // With the fonts in place, not a word.
     const ToolRun fine = RunTool(Request() << "-o" << Path("d.png"));
     EXPECT_TRUE(fine.err.isEmpty()) << fine.err.constData();

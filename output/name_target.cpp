@@ -1,0 +1,108 @@
+#include "name_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace bio {
+
+namespace {
+
+// As many links as the kernel itself follows before it gives up with ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+// The text of the link `link`, which may be longer than any buffer guessed from its stat.
+bool ReadLink(const QByteArray& link, QByteArray& text) {
+    for (qsizetype size = 256; size <= 65536; size *= 2) {
+        text.resize(size);
+        const ssize_t length = readlink(link.constData(), text.data(), size_t(size));
+        if (length < 0) {
+            return false;
+        }
+        if (length < size) {
+            text.truncate(length);
+            return true;
+        }
+    }
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+QByteArray RealFolder(const QByteArray& folder) {
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.constData(), nullptr),
+                                                           &std::free);
+    return real ? QByteArray(real.get()) : QByteArray();
+}
+
+bool AllDigits(const QByteArray& text) {
+    if (text.isEmpty() || text.size() > 9) {
+        return false;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The descriptor a name such as /proc/self/fd/3 names, else -1: the folder is this process's
+// (or this thread's) descriptor folder, however it is spelt (/dev/fd, /proc/self/fd,
+// /proc/PID/fd, /proc/thread-self/fd), and the last part is a number.
+int DescriptorNamed(const QByteArray& name) {
+    const QByteArray last = name.mid(name.lastIndexOf('/') + 1);
+    if (!AllDigits(last)) {
+        return -1;
+    }
+    const QByteArray folder = RealFolder(FolderOf(name));
+    const QByteArray process = "/proc/" + QByteArray::number(getpid());
+    const QByteArray thread = process + "/task/" + QByteArray::number(gettid());
+    if (folder != process + "/fd" && folder != thread + "/fd") {
+        return -1;
+    }
+    return last.toInt();
+}
+
+}  // namespace
+
+QByteArray FolderOf(const QByteArray& osPath) {
+    const qsizetype slash = osPath.lastIndexOf('/');
+    if (slash < 0) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return osPath.left(slash);
+}
+
+std::optional<NameTarget> ResolveName(const QByteArray& osPath) {
+    NameTarget result{osPath, -1};
+    for (int hops = 0;; ++hops) {
+        result.descriptor = DescriptorNamed(result.path);
+        if (result.descriptor >= 0) {
+            return result;
+        }
+        struct stat info;
+        if (lstat(result.path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return result;
+        }
+        QByteArray text;
+        if (hops == kMaxLinkHops) {
+            errno = ELOOP;
+            return std::nullopt;
+        }
+        if (!ReadLink(result.path, text)) {
+            return std::nullopt;
+        }
+        if (text.isEmpty()) {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+        result.path = text.startsWith('/') ? text : FolderOf(result.path) + '/' + text;
+    }
+}
+
+}  // namespace bio

@@ -1,0 +1,148 @@
+// Batch files as other programs write them: Python's csv module and R with byte-order marks and
+// quoted headers, a Windows-1250 export, and fields holding control bytes that must not reach
+// the terminal raw.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "tool_run.h"
+
+namespace {
+
+using bio::test::Request;
+using bio::test::RunShell;
+using bio::test::RunTool;
+using bio::test::ToolRun;
+
+class Encodings : public bio::test::ToolTest {
+  protected:
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ToolRun Batch(const QString& csv) {
+        return RunTool({"--batch", Path(csv), "--today", "2024-06-01", "-o", Path("c{n}.png")});
+    }
+    // The usual request (born 15.6.1980, "Ab Cd" née "Ef", March 2000) as a single run.
+    QByteArray Single() {
+        const ToolRun run = RunTool(Request() << "-o" << Path("single.png"));
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        return Read("single.png");
+    }
+};
+
+struct PythonCase {
+    const char* what;
+    const char* writer;  // the arguments of csv.writer after the file
+    const char* encoding;
+};
+
+void PrintTo(const PythonCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class PythonCsv : public Encodings, public testing::WithParamInterface<PythonCase> {};
+
+TEST_P(PythonCsv, IsReadAsTheSingleRun) {
+    const PythonCase& c = GetParam();
+    const ToolRun python = RunShell(
+        QStringLiteral("python3 - <<'PY'\n"
+                       "import csv\n"
+                       "with open('in.csv', 'w', encoding='%1', newline='') as f:\n"
+                       "    w = csv.writer(f%2)\n"
+                       "    w.writerow(['day', 'month', 'year', 'name', 'maiden', 'period_month', "
+                       "'period_year'])\n"
+                       "    w.writerow([15, 6, 1980, 'Ab Cd', 'Ef', 3, 2000])\n"
+                       "PY\n")
+            .arg(QString::fromLatin1(c.encoding), QString::fromLatin1(c.writer)),
+        dir_.path());
+    ASSERT_EQ(python.exitCode, 0) << python.err.constData();
+    const ToolRun run = Batch("in.csv");
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Read("c1.png"), Single());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, PythonCsv,
+    testing::Values(PythonCase{"quote_all_with_bom", ", quoting=csv.QUOTE_ALL", "utf-8-sig"},
+                    PythonCase{"quote_nonnumeric_with_bom", ", quoting=csv.QUOTE_NONNUMERIC",
+                               "utf-8-sig"},
+                    PythonCase{"quote_minimal_with_bom", "", "utf-8-sig"},
+                    PythonCase{"quote_all_without_bom", ", quoting=csv.QUOTE_ALL", "utf-8"},
+                    PythonCase{"unix_dialect_with_bom", ", dialect='unix'", "utf-8-sig"}),
+    [](const testing::TestParamInfo<PythonCase>& param) { return std::string(param.param.what); });
+
+// R's write.csv(fileEncoding = "UTF-8-BOM") quotes the texts, not the numbers; without
+// row.names = FALSE it adds a first column of row names under the header "".
+TEST_F(Encodings, FilesAsRWritesThem) {
+    const QByteArray header =
+        "\"day\",\"month\",\"year\",\"name\",\"maiden\",\"period_month\",\"period_year\"\n";
+    Write("plain.csv", "\xEF\xBB\xBF" + header + "15,6,1980,\"Ab Cd\",\"Ef\",3,2000\n");
+    Write("named.csv", "\xEF\xBB\xBF\"\"," + header + "\"1\",15,6,1980,\"Ab Cd\",\"Ef\",3,2000\n");
+    const QByteArray single = Single();
+    for (const QString& csv : {QStringLiteral("plain.csv"), QStringLiteral("named.csv")}) {
+        const ToolRun run = Batch(csv);
+        EXPECT_EQ(run.exitCode, 0) << csv.toStdString() << run.err.constData();
+        EXPECT_EQ(Read("c1.png"), single) << csv.toStdString();
+        QFile::remove(Path("c1.png"));
+    }
+}
+
+TEST_F(Encodings, RowsThatAreNotUtf8AreRefusedNamingTheColumnAndTheRestDrawn) {
+    Write("export.csv",
+          "day,month,year,name,maiden,period_month,period_year\n"
+          "15,6,1980,Ab Cd,Ef,3,2000\n"
+          "15,6,1980,Nov\xe1k,,3,2000\n"
+          "15,6,1980,Eva,Kov\xe1\xe8ov\xe1,3,2000\n"
+          "15,6,1980,Ab Cd,Ef,4,2000\n");
+    const ToolRun run = Batch("export.csv");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.err,
+        "biorhythm-render: row 2: the column name is not UTF-8 text: 'Nov\\xe1k'; convert "
+        "the file first, e.g. iconv -f WINDOWS-1250 -t UTF-8\n"
+        "biorhythm-render: row 3: the column maiden is not UTF-8 text: 'Kov\\xe1\\xe8ov\\xe1'; "
+        "convert the file first, e.g. iconv -f WINDOWS-1250 -t UTF-8\n");
+    EXPECT_EQ(Files(), (QStringList{"c1.png", "c4.png", "export.csv"}));
+
+    // The hint works: the converted file draws every row, the name as the same name given as
+    // an argument draws it.
+    const ToolRun converted = RunShell(
+        QStringLiteral("iconv -f WINDOWS-1250 -t UTF-8 export.csv >utf8.csv && \"$TOOL\" "
+                       "--batch utf8.csv --today 2024-06-01 -o u{n}.png && "
+                       "LC_ALL=C.UTF-8 \"$TOOL\" --day 15 --month 6 --year 1980 --name "
+                       "$'Nov\\xc3\\xa1k' --period-month 3 --period-year 2000 --today 2024-06-01 "
+                       "-o single.png && cmp u2.png single.png"),
+        dir_.path());
+    EXPECT_EQ(converted.exitCode, 0) << converted.err.constData() << converted.out.constData();
+    EXPECT_TRUE(QFileInfo::exists(Path("u3.png")));
+}
+
+TEST_F(Encodings, ControlBytesInFieldsAndArgumentsAreEscapedInMessages) {
+    // A field that would retitle the terminal, one with a NUL, and the same in an argument.
+    QByteArray csv =
+        "day,month,year,name,maiden,period_month,period_year\n"
+        "\"1\x1b]0;owned\x07\",6,1980,Ab,,3,2000\n"
+        "\"2";
+    csv += '\0';
+    csv += "x\x1b[2J\",6,1980,Ab,,3,2000\n";
+    Write("hostile.csv", csv);
+    const ToolRun run = Batch("hostile.csv");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "biorhythm-render: row 1: day wants 1 or 2 digits, not '1\\x1b]0;owned\\x07'\n"
+              "biorhythm-render: row 2: day wants 1 or 2 digits, not '2\\x00x\\x1b[2J'\n");
+
+    const ToolRun argument = RunShell(
+        QStringLiteral("\"$TOOL\" --day 15 --month 6 --year 1980 --name Ab --period-month 3 "
+                       "--period-year 2000 -o $'\\e]0;owned\\a/c.png'"),
+        dir_.path());
+    EXPECT_EQ(argument.exitCode, 1);
+    EXPECT_EQ(argument.err,
+              "biorhythm-render: Cannot create file \\x1b]0;owned\\x07/c.png: No such file or "
+              "directory\n");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace bio {
+
+// Bytes from outside (a CSV field, an argument) as text: UTF-8 where they are UTF-8, and each
+// byte that is not kept as the lone surrogate U+DC80 + (byte - 0x80), as Python's
+// "surrogateescape" does. No valid UTF-8 decodes to a lone surrogate, so nothing is lost and
+// nothing is mistaken.
+QString DecodedUtf8(const QByteArray& bytes);
+
+// Whether `text` holds a byte DecodedUtf8 could not decode.
+bool HasUndecodedBytes(const QString& text);
+
+// `text` safe to print on a terminal: control characters (C0, DEL, C1), the bidirectional
+// overrides and undecoded bytes become \xNN (\uNNNN for the overrides), so that a field holding
+// ESC ]0;… cannot retitle the terminal and a NUL cannot cut the message. Applying it twice gives
+// the same text.
+QString EscapedForTerminal(const QString& text);
+
+}  // namespace bio
