@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include <csignal>
+
 #include "app_icon.h"
 
 namespace bio {
@@ -8,6 +10,8 @@ Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
     : QApplication(argc, argv), report_(boxes) {
     // Lets the desktop match the window to its launcher and icon.
     setDesktopFileName(QString::fromLatin1(kApplicationId));
+    // A file size limit makes "Uloz" fail with its message instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

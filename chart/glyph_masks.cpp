@@ -31,7 +31,16 @@ GlyphMasks::GlyphMasks(const QFont& font, int baseline) : font_(font), baseline_
 const GlyphMask& GlyphMasks::Of(const QString& character) {
     const char32_t code = CodeOf(character);
     if (const auto found = masks_.find(code); found != masks_.end()) {
-        return found->second;
+        recent_.splice(recent_.begin(), recent_, found->second);
+        return found->second->second;
+    }
+    // Qt keeps what it needed for every character drawn (fallback faces, their glyphs) in the
+    // thread's font cache, which has no limit of its own: it is emptied as often as this set
+    // turns over, so that it stays as bounded as the masks.
+    thread_local std::size_t drawnSinceCleanup = 0;
+    if (++drawnSinceCleanup > kCapacity) {
+        drawnSinceCleanup = 0;
+        QFont::cleanup();
     }
     QImage scratch(kScratchWidth, kScratchHeight, QImage::Format_RGB32);
     scratch.fill(Qt::white);
@@ -52,7 +61,18 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
             }
         }
     }
-    return masks_.emplace(code, std::move(mask)).first->second;
+    recent_.emplace_front(code, std::move(mask));
+    try {
+        masks_.emplace(code, recent_.begin());
+    } catch (...) {
+        recent_.pop_front();
+        throw;
+    }
+    if (recent_.size() > kCapacity) {
+        masks_.erase(recent_.back().first);
+        recent_.pop_back();
+    }
+    return recent_.front().second;
 }
 
 GlyphMasks& GlyphMasks::For(const QFont& font, int baseline) {

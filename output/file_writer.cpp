@@ -9,7 +9,10 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 
 #include "name_target.h"
 
@@ -63,17 +66,51 @@ struct TempFile {
     int fd = -1;
 };
 
+// The temporary files this process has at this moment, so that a signal that ends it can take
+// them along; once abandoned, no new one is made.
+struct TempRegistry {
+    std::mutex mutex;
+    std::set<QByteArray> names;
+    bool abandoned = false;
+};
+
+TempRegistry& Temps() {
+    static TempRegistry registry;
+    return registry;
+}
+
+void ForgetTemp(const QByteArray& name) {
+    const std::lock_guard lock(Temps().mutex);
+    Temps().names.erase(name);
+}
+
+// Keeps errno: the caller reports the failure that made it remove the file.
+void RemoveTemp(const TempFile& temp) {
+    const int reason = errno;
+    unlink(temp.name.constData());
+    ForgetTemp(temp.name);
+    errno = reason;
+}
+
 // O_EXCL on a fresh random name: never clobbers anything, and the kernel applies the umask to
 // 0666 exactly as for an ordinary create. The name does not grow with the target's, so the
 // longest file name the folder allows still leaves room for it.
 TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
     const QByteArray folder = FolderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::lock_guard lock(Temps().mutex);
+    for (int attempt = 0; attempt < 100 && !Temps().abandoned; ++attempt) {
         TempFile temp;
         temp.name = folder + "/.bio-" +
                     QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         temp.fd = open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (temp.fd >= 0) {
+            try {
+                Temps().names.insert(temp.name);
+            } catch (...) {
+                close(temp.fd);
+                unlink(temp.name.constData());
+                throw;
+            }
             return temp;
         }
         if (errno != EEXIST && errno != EINTR) {
@@ -176,7 +213,7 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
         const int reason = errno;
         close(temp.fd);
         errno = reason;
-        unlink(temp.name.constData());
+        RemoveTemp(temp);
         ThrowCannotCreate(path);
     }
 
@@ -185,17 +222,46 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
     const bool closed = close(temp.fd) == 0;
     if (!written || !closed) {
         reason = written ? errno : reason;
-        unlink(temp.name.constData());
+        RemoveTemp(temp);
         errno = reason;
         ThrowCannotWrite(path);
     }
     if (rename(temp.name.constData(), target.constData()) != 0) {
         reason = errno;
-        unlink(temp.name.constData());
+        RemoveTemp(temp);
         errno = reason;
         ThrowCannotCreate(path);
     }
+    ForgetTemp(temp.name);
     SyncFolder(FolderOf(target));
+}
+
+QByteArray ReplacedFileIdentity(const QString& path) {
+    const QByteArray osPath = QFile::encodeName(path);
+    if (osPath.isEmpty() || osPath.contains('\0')) {
+        return {};
+    }
+    try {
+        const QByteArray target = ResolveTarget(osPath, path);
+        struct stat folder;
+        if (stat(FolderOf(target).constData(), &folder) != 0) {
+            return {};
+        }
+        const qsizetype slash = target.lastIndexOf('/');
+        return QByteArray::number(quint64(folder.st_dev)) + ':' +
+               QByteArray::number(quint64(folder.st_ino)) + '/' + target.mid(slash + 1);
+    } catch (const std::runtime_error&) {
+        return {};  // a loop of links: the write fails on its own
+    }
+}
+
+void AbandonTemporaryFiles() {
+    const std::lock_guard lock(Temps().mutex);
+    for (const QByteArray& name : Temps().names) {
+        unlink(name.constData());
+    }
+    Temps().names.clear();
+    Temps().abandoned = true;
 }
 
 void WriteToStandardOutput(std::span<const unsigned char> bytes) {

@@ -45,6 +45,17 @@ QString SystemReason(int error);
 // ignores SIGXFSZ if a file size limit should fail the write rather than end the process.
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes);
 
+// Which file ReplaceFileContents(path) would replace, as a key: the folder's device and inode
+// and the name in it, after the links the writer follows. Two paths with equal keys write the
+// same file, whatever links, "..", or mounts lead there. Empty when the folder cannot be reached
+// (the write would fail).
+QByteArray ReplacedFileIdentity(const QString& path);
+
+// Removes the temporary files of the writes under way and makes every later ReplaceFileContents
+// fail with "Cannot create file"; for a process about to end on a signal. A final name then holds
+// its old content or a whole new one. Safe from any thread.
+void AbandonTemporaryFiles();
+
 // Writes all of `bytes` to file descriptor 1, resuming after interrupted and partial writes and
 // waiting while a non-blocking output is full. Throws FileWriteError("Cannot write standard
 // output") when the output refuses the data (a closed pipe, a full disk, a file size limit).

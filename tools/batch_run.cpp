@@ -1,28 +1,38 @@
 #include "batch_run.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "batch_csv.h"
+#include "batch_pipeline.h"
 #include "chart_json.h"
 #include "chart_months.h"
 #include "chart_request.h"
+#include "file_writer.h"
 #include "render_tool.h"
 
 namespace bio {
 
 namespace {
+
+// Threads that wait for the disk cost little, but not nothing.
+constexpr int kMaxWriters = 64;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -37,147 +47,86 @@ struct BatchSettings {
     QDate today;
     QLocale locale;
     int digits = 1;
-    DrawingSlots* drawingSlots = nullptr;
     std::optional<QDateTime> pdfCreated;
 };
 
-struct RowResult {
-    QByteArray json;
-    QStringList errors;
-    int charts = 0;
-};
-
-RowResult DrawRow(int row, const QStringList& fields, const BatchColumns& columns,
-                  const BatchSettings& settings, ToolIo& io) {
-    RowResult result;
-    try {
-        const ChartRequest request = BatchReader::RequestOf(columns, fields);
-        RequestOutcome outcome = ReadChartRequest(request, ColumnNames());
-        if (!outcome.accepted) {
-            result.errors = outcome.refusal;
-            return result;
-        }
-        const RenderInputs inputs{request.name, request.maiden, settings.today, settings.locale};
-        const ChartTarget target{settings.pattern.isEmpty()
-                                     ? QString()
-                                     : BatchFileName(settings.pattern, row, settings.digits),
-                                 settings.format, settings.drawingSlots, settings.pdfCreated};
-        RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
-            ++result.charts;
-            if (settings.json) {
-                QJsonObject chart = ChartJson(state, DayOfLifeOn(state, inputs.today));
-                chart.insert(QStringLiteral("row"), row);
-                result.json += JsonLine(chart);
-            }
-        });
-    } catch (const std::exception& e) {
-        result.errors << MessageOf(e);
-    } catch (...) {
-        result.errors << QStringLiteral("unexpected failure");
-    }
-    return result;
-}
-
-// A fixed set of threads drawing rows; results come back in row order. At most `window` rows
-// are in flight, so memory does not grow with the file.
-class RowPool {
+// The files the rows so far will write, so that a row naming one of them again is refused
+// whatever the timing: the first row keeps it. Files are told apart by ReplacedFileIdentity,
+// kept as a hash (a few bytes per file, not the name).
+class FileClaims {
   public:
-    RowPool(int threads, const BatchColumns& columns, const BatchSettings& settings, ToolIo& io)
-        : columns_(columns), settings_(settings), io_(io), window_(4 * threads) {
-        for (int i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { Work(); });
+    // The earlier row that claimed one of `paths`, with that path; else claims them all.
+    std::optional<std::pair<int, QString>> Claim(int row, const QStringList& paths) {
+        std::vector<std::size_t> keys;
+        for (const QString& path : paths) {
+            const QByteArray identity = ReplacedFileIdentity(path);
+            if (identity.isEmpty()) {
+                continue;  // its folder cannot be reached: the write fails and says so
+            }
+            const std::size_t key = qHash(identity, kSeed);
+            if (const auto found = claimed_.find(key); found != claimed_.end()) {
+                return std::pair{found->second, path};
+            }
+            keys.push_back(key);
         }
-    }
-
-    ~RowPool() {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
+        for (const std::size_t key : keys) {
+            claimed_.emplace(key, row);
         }
-        wake_.notify_all();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-    }
-
-    RowPool(const RowPool&) = delete;
-    RowPool& operator=(const RowPool&) = delete;
-
-    // Queues a row, first waiting until fewer than the window's rows are in flight; hands the
-    // finished rows, in order, to `onResult`.
-    template <typename OnResult>
-    void Add(int row, const QStringList& fields, const OnResult& onResult) {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [&] { return inFlight_ < window_ || Ready(); });
-        Drain(lock, onResult);
-        done_.wait(lock, [&] { return inFlight_ < window_; });
-        queue_.push_back({row, fields});
-        ++inFlight_;
-        wake_.notify_one();
-    }
-
-    // Waits for every row and hands the rest of the results over.
-    template <typename OnResult>
-    void Finish(const OnResult& onResult) {
-        std::unique_lock lock(mutex_);
-        while (inFlight_ > 0 || !results_.empty()) {
-            done_.wait(lock, [&] { return Ready(); });
-            Drain(lock, onResult);
-        }
+        return std::nullopt;
     }
 
   private:
-    struct Job {
-        int row;
-        QStringList fields;
-    };
-
-    bool Ready() const { return !results_.empty() && results_.begin()->first == nextRow_; }
-
-    template <typename OnResult>
-    void Drain(std::unique_lock<std::mutex>& lock, const OnResult& onResult) {
-        while (Ready()) {
-            auto node = results_.extract(results_.begin());
-            ++nextRow_;
-            --inFlight_;
-            lock.unlock();
-            onResult(node.key(), node.mapped());
-            lock.lock();
-        }
-        done_.notify_all();
-    }
-
-    void Work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                return;
-            }
-            Job job = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            RowResult result = DrawRow(job.row, job.fields, columns_, settings_, io_);
-            lock.lock();
-            results_.emplace(job.row, std::move(result));
-            done_.notify_all();
-        }
-    }
-
-    const BatchColumns columns_;
-    const BatchSettings& settings_;
-    ToolIo& io_;
-    const int window_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Job> queue_;
-    std::map<int, RowResult> results_;
-    int inFlight_ = 0;
-    int nextRow_ = 1;
-    bool closing_ = false;
-    std::vector<std::thread> threads_;
+    static constexpr std::size_t kSeed = 0x9e3779b97f4a7c15U;
+    std::unordered_map<std::size_t, int> claimed_;
 };
+
+// Reads a row's request on the reading thread, so that each row's files are known in row order,
+// and queues its drawing; a refused row goes straight to its result.
+void AddRow(int row, const QStringList& fields, const BatchColumns& columns,
+            const BatchSettings& settings, FileClaims& claims, BatchPipeline& pipeline) {
+    RowResult refused;
+    std::optional<CalcState> accepted;
+    ChartRequest request;
+    QString path;
+    try {
+        request = BatchReader::RequestOf(columns, fields);
+        RequestOutcome outcome = ReadChartRequest(request, ColumnNames());
+        if (!outcome.accepted) {
+            refused.errors = outcome.refusal;
+        } else if (!settings.pattern.isEmpty()) {
+            path = BatchFileName(settings.pattern, row, settings.digits);
+            if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
+                refused.errors << QStringLiteral("writes the same file as row %1: %2")
+                                      .arg(clash->first)
+                                      .arg(clash->second);
+            }
+        }
+        if (refused.errors.isEmpty()) {
+            accepted = outcome.accepted;
+        }
+    } catch (const std::exception& e) {
+        refused.errors << MessageOf(e);
+    }
+    if (!accepted) {
+        pipeline.AddFinished(row, std::move(refused));
+        return;
+    }
+    pipeline.Add(row, [row, path, request, state = *accepted,
+                       &settings](const BatchPipeline::Sink& sink) mutable {
+        const RenderInputs inputs{request.name, request.maiden, settings.today, settings.locale};
+        DrawRequestCharts(
+            state, inputs, {path, settings.format, settings.pdfCreated},
+            [&](const CalcState& month, DrawnChart&& chart) {
+                QByteArray json;
+                if (settings.json) {
+                    QJsonObject object = ChartJson(month, DayOfLifeOn(month, inputs.today));
+                    object.insert(QStringLiteral("row"), row);
+                    json = JsonLine(object);
+                }
+                sink({std::move(chart.path), std::move(chart.bytes), std::move(json)});
+            });
+    });
+}
 
 // A progress line on a terminal, at most ten times a second.
 class Progress {
@@ -215,22 +164,42 @@ class Progress {
     qint64 lastShown_ = -1000;
 };
 
+// A file for the copy of a batch that cannot be read twice, where TMPDIR says (else /tmp); it
+// has no name, so nothing is left behind whatever ends the run.
+FilePtr SpoolFile(const QString& name) {
+    QByteArray folder = qgetenv("TMPDIR");
+    if (folder.isEmpty()) {
+        folder = "/tmp";
+    }
+    QByteArray pattern = folder + "/.bio-batch-XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw UsageError(QStringLiteral("%1: no room for a copy in %2: %3")
+                             .arg(name, QFile::decodeName(folder),
+                                  QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    unlink(pattern.constData());
+    FilePtr file(fdopen(fd, "w+b"));
+    if (!file) {
+        close(fd);
+        throw std::bad_alloc();
+    }
+    return file;
+}
+
 // A file we may read twice: standard input and pipes are copied to a temporary file first. A
 // seekable one is read from where it stands, as cat would: a caller may have read lines of it.
 FilePtr Rewindable(FilePtr file, const QString& name) {
     if (std::fseek(file.get(), 0, SEEK_CUR) == 0) {
         return file;
     }
-    FilePtr copy(std::tmpfile());
-    if (!copy) {
-        throw UsageError(QStringLiteral("%1: no room for a copy: %2")
-                             .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
-    }
+    FilePtr copy = SpoolFile(name);
     char buffer[1 << 16];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
         if (std::fwrite(buffer, 1, got, copy.get()) != got) {
-            throw UsageError(QStringLiteral("%1: no room for a copy").arg(name));
+            throw UsageError(QStringLiteral("%1: no room for a copy: %2")
+                                 .arg(name, QString::fromLocal8Bit(std::strerror(errno))));
         }
     }
     if (std::ferror(file.get())) {
@@ -291,14 +260,12 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
     settings.locale = QLocale::system();
     settings.digits = DigitsOf(total);
     settings.pdfCreated = options.pdfCreated;
-    // --jobs charts are drawn at once; more threads than that wait for the disk meanwhile (each
-    // file is flushed before it replaces its name), but no more threads than rows.
-    const int drawing = std::max(
-        1, options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
-    DrawingSlots drawingSlots(drawing);
-    settings.drawingSlots = &drawingSlots;
-    const int threads =
-        std::clamp(settings.pattern.isEmpty() ? drawing : 4 * drawing, 1, std::max(total, 1));
+    // --jobs charts are drawn at once, no more threads than rows; the writers mostly wait for
+    // each file's flush before it replaces its name, so a few per drawer keep the disk busy.
+    const int drawers = std::clamp(
+        options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()), 1,
+        std::max(total, 1));
+    const int writers = settings.pattern.isEmpty() ? 0 : std::min(3 * drawers, kMaxWriters);
 
     Progress progress(io, total);
     int rowsDone = 0;
@@ -329,11 +296,19 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
         progress.Update(rowsDone, charts, false);
     };
     {
-        RowPool pool(threads, columns, settings, io);
+        BatchPipeline pipeline(drawers, writers, io, onResult);
+        if (pipeline.Drawers() + pipeline.Writers() < drawers + writers) {
+            ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
+                                            "the batch goes on with them")
+                                 .arg(pipeline.Drawers() + pipeline.Writers())
+                                 .arg(drawers + writers)
+                                 .arg(pipeline.StartProblem())});
+        }
+        FileClaims claims;
         BatchReader::Read(file.get(), name, [&](int row, const QStringList& fields) {
-            pool.Add(row, fields, onResult);
+            AddRow(row, fields, columns, settings, claims, pipeline);
         });
-        pool.Finish(onResult);
+        pipeline.Finish();
     }
     progress.Update(rowsDone, charts, true);
     return anyFailed || outputLost ? kExitFailed : kExitOk;

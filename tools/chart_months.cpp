@@ -1,34 +1,12 @@
 #include "chart_months.h"
 
+#include <new>
 #include <stdexcept>
 
 #include "chart_file.h"
 #include "chart_template.h"
 
 namespace bio {
-
-namespace {
-
-class SlotGuard {
-  public:
-    explicit SlotGuard(DrawingSlots* drawingSlots) : slots_(drawingSlots) {
-        if (slots_ != nullptr) {
-            slots_->Acquire();
-        }
-    }
-    ~SlotGuard() {
-        if (slots_ != nullptr) {
-            slots_->Release();
-        }
-    }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-
-  private:
-    DrawingSlots* slots_;
-};
-
-}  // namespace
 
 QString MonthFileName(const QString& path, int month) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -45,8 +23,19 @@ bool HasMonthStem(const QString& path) {
     return path.lastIndexOf(QLatin1Char('.')) != slash + 1;
 }
 
-void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const ChartTarget& target,
-                         ToolIo& io, const std::function<void(const CalcState&)>& onChart) {
+QStringList ChartPaths(const CalcState& state, const QString& path) {
+    if (state.PeriodMonth != AllMonthsCode) {
+        return {path};
+    }
+    QStringList paths;
+    for (int month = 1; month <= 12; ++month) {
+        paths << MonthFileName(path, month);
+    }
+    return paths;
+}
+
+void DrawRequestCharts(CalcState& state, const RenderInputs& inputs, const ChartTarget& target,
+                       const std::function<void(const CalcState&, DrawnChart&&)>& onChart) {
     const bool allMonths = state.PeriodMonth == AllMonthsCode;
     const int first = allMonths ? 1 : state.PeriodMonth;
     const int last = allMonths ? 12 : state.PeriodMonth;
@@ -58,34 +47,37 @@ void RenderRequestCharts(CalcState& state, const RenderInputs& inputs, const Cha
     }
     for (int month = first; month <= last; ++month) {
         state.PeriodMonth = month;
-        const QString path = allMonths ? MonthFileName(target.path, month) : target.path;
-        std::vector<unsigned char> bytes;
-        {
-            SlotGuard slot(target.drawingSlots);
-            // One raster per thread, reset for every chart.
-            thread_local QImage chart;
-            ResetToTemplate(chart);
-            RenderChart(state, chart, inputs);
-            if (onChart) {
-                onChart(state);
-            }
-            if (target.path.isEmpty()) {
-                continue;
-            }
+        DrawnChart drawn{
+            allMonths ? MonthFileName(target.path, month) : target.path, {}, target.descriptor};
+        // One raster per thread, reset for every chart.
+        thread_local QImage chart;
+        ResetToTemplate(chart);
+        if (chart.bits() == nullptr) {
+            throw std::bad_alloc();  // Qt gives a null image when memory runs out
+        }
+        RenderChart(state, chart, inputs);
+        if (!target.path.isEmpty()) {
             try {
-                bytes = EncodeChart(chart, target.format, target.pdfCreated);
+                drawn.bytes = EncodeChart(chart, target.format, target.pdfCreated);
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception& e) {
-                throw std::runtime_error(
-                    QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+                throw std::runtime_error(QStringLiteral("%1: %2")
+                                             .arg(drawn.path, QString::fromUtf8(e.what()))
+                                             .toStdString());
             }
         }
-        if (target.path == QLatin1String("-")) {
-            io.WriteOut(bytes);
-        } else if (target.descriptor >= 0) {
-            io.WriteTo(target.descriptor, path, bytes);
-        } else {
-            io.SaveFile(path, bytes);
-        }
+        onChart(state, std::move(drawn));
+    }
+}
+
+void WriteChart(const DrawnChart& chart, ToolIo& io) {
+    if (chart.path == QLatin1String("-")) {
+        io.WriteOut(chart.bytes);
+    } else if (chart.descriptor >= 0) {
+        io.WriteTo(chart.descriptor, chart.path, chart.bytes);
+    } else if (!chart.path.isEmpty()) {
+        io.SaveFile(chart.path, chart.bytes);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "render_tool.h"
+#include "signal_exit.h"
 #include "tool_io.h"
 #include "window_font.h"
 
@@ -26,8 +27,12 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that goes away is a failed write (exit 1), not a silent death.
+    // Before any thread starts, so that every thread blocks them.
+    bio::EndOnSignalsCleanly();
+    // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
+    // death that leaves a temporary file behind.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     bio::ToolIo& io = bio::ProcessIo();
 
     const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);

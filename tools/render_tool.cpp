@@ -26,19 +26,29 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RenderInputs inputs{options.request.name, options.request.maiden,
                               options.today.value_or(QDate::currentDate()), QLocale::system()};
-    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png), nullptr,
+    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png),
                              options.pdfCreated, options.outputDescriptor};
+    // Each chart is written whether or not its JSON line can be, and the line follows its file.
+    bool jsonLost = false;
     try {
-        RenderRequestCharts(*outcome.accepted, inputs, target, io, [&](const CalcState& state) {
-            if (options.json) {
-                io.WriteOut(JsonLine(ChartJson(state, DayOfLifeOn(state, inputs.today))));
-            }
-        });
+        DrawRequestCharts(
+            *outcome.accepted, inputs, target, [&](const CalcState& state, DrawnChart&& chart) {
+                WriteChart(chart, io);
+                if (!options.json || jsonLost) {
+                    return;
+                }
+                try {
+                    io.WriteOut(JsonLine(ChartJson(state, DayOfLifeOn(state, inputs.today))));
+                } catch (const std::runtime_error& e) {
+                    jsonLost = true;
+                    ReportError(io, {MessageOf(e)});
+                }
+            });
     } catch (const std::exception& e) {
         ReportError(io, {MessageOf(e)});
         return kExitFailed;
     }
-    return kExitOk;
+    return jsonLost ? kExitFailed : kExitOk;
 }
 
 void ReportUsage(ToolIo& io, const QString& problem) {

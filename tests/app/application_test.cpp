@@ -1,13 +1,18 @@
 // The application object reports what escapes an event handler and goes on with the next event.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QObject>
+#include <QTemporaryDir>
 #include <new>
 #include <stdexcept>
 
 #include "application.h"
+#include "chart_template.h"
+#include "jpeg_export.h"
 #include "recording_boxes.h"
 
 namespace {
@@ -19,10 +24,12 @@ RecordingBoxes* gBoxes = nullptr;
 const QEvent::Type kThrowRuntime = static_cast<QEvent::Type>(QEvent::User + 1);
 const QEvent::Type kThrowBadAlloc = static_cast<QEvent::Type>(QEvent::User + 2);
 const QEvent::Type kCount = static_cast<QEvent::Type>(QEvent::User + 3);
+const QEvent::Type kSave = static_cast<QEvent::Type>(QEvent::User + 4);
 
 class Handler final : public QObject {
   public:
     int counted = 0;
+    QString savePath;
 
     bool event(QEvent* e) override {
         if (e->type() == kThrowRuntime) {
@@ -30,6 +37,11 @@ class Handler final : public QObject {
         }
         if (e->type() == kThrowBadAlloc) {
             throw std::bad_alloc();
+        }
+        if (e->type() == kSave) {
+            // What "Uloz" does with the chart.
+            bio::SaveChartJpeg(bio::FreshChartImage(), savePath);
+            return true;
         }
         if (e->type() == kCount) {
             ++counted;
@@ -51,6 +63,28 @@ TEST(Application, ReportsAnErrorThatLeavesAHandlerAndGoesOn) {
               (std::vector<RecordingBoxes::Box>{{true, title, "Cannot create file /x/y.jpg."},
                                                 {true, title, "Out of memory."}}));
     EXPECT_EQ(handler.counted, 1);
+}
+
+// A file size limit below the chart's size: the save fails with the window's message, the
+// program goes on (SIGXFSZ would end it) and no temporary file is left beside the target.
+TEST(Application, SaveUnderAFileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
+    QTemporaryDir dir;
+    Handler handler;
+    handler.savePath = dir.filePath("chart.jpg");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    gBoxes->shown.clear();
+    QCoreApplication::postEvent(&handler, new QEvent(kSave));
+    QCoreApplication::sendPostedEvents(&handler);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+    const QString title = bio::ApplicationTitle(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(gBoxes->shown, (std::vector<RecordingBoxes::Box>{
+                                 {true, title, "Cannot write file " + handler.savePath + "."}}));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -65,4 +65,25 @@ TEST(CachedGlyphs, OneShapeServesEveryColourAndPosition) {
     EXPECT_TRUE(masks.Of(QStringLiteral(" ")).pixels.empty());
 }
 
+// A batch of names in rare scripts must not grow the set without end; the characters in use
+// stay, and one that was dropped is made again exactly.
+TEST(CachedGlyphs, KeepABoundedSetOfTheRecentlyUsed) {
+    bio::GlyphMasks masks(bio::WindowFont(), bio::ChartCanvas::kBaselineOffset + 1);
+    const std::vector<bio::GlyphMask::Offset> a = masks.Of(QStringLiteral("A")).pixels;
+    const bio::GlyphMask* kept = &masks.Of(QStringLiteral("e"));
+    const std::size_t rare = 2 * bio::GlyphMasks::kCapacity;
+    for (char32_t code = 0x4e00; code < 0x4e00 + rare; ++code) {
+        masks.Of(QString::fromUcs4(&code, 1));
+        EXPECT_EQ(&masks.Of(QStringLiteral("e")), kept);  // in use all along
+        EXPECT_LE(masks.Size(), bio::GlyphMasks::kCapacity);
+    }
+    const std::vector<bio::GlyphMask::Offset> again = masks.Of(QStringLiteral("A")).pixels;
+    ASSERT_EQ(again.size(), a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(again[i].dx, a[i].dx);
+        EXPECT_EQ(again[i].dy, a[i].dy);
+    }
+    EXPECT_EQ(DrawnByCanvas(QStringLiteral("A"), 10, 10), PaintedByQt(QStringLiteral("A"), 10, 10));
+}
+
 }  // namespace

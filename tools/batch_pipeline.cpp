@@ -1,0 +1,251 @@
+#include "batch_pipeline.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "render_tool.h"
+
+namespace bio {
+
+namespace {
+
+// What a failure inside a row says; allocating the text may itself fail.
+QString FailureText(const std::exception& error) {
+    try {
+        return MessageOf(error);
+    } catch (...) {
+        return {};
+    }
+}
+
+constexpr char kOutOfMemory[] = "out of memory";
+
+}  // namespace
+
+template <typename Body>
+std::vector<std::thread> BatchPipeline::Start(int count, const Body& body) {
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        try {
+            threads.emplace_back(body);
+        } catch (const std::system_error& e) {
+            // A limit on threads (ulimit -u) or on memory for their stacks.
+            startProblem_ = QString::fromLocal8Bit(e.code().message().c_str());
+            break;
+        }
+    }
+    return threads;
+}
+
+BatchPipeline::BatchPipeline(int drawers, int writers, ToolIo& io, OnResult onResult)
+    : io_(io), onResult_(std::move(onResult)) {
+    writers_ = Start(writers, [this] { WriteLoop(); });
+    drawers_ = Start(drawers, [this] { DrawLoop(); });
+    if (drawers_.empty()) {
+        // The calling thread draws; writers would only add a hand-over.
+        {
+            const std::lock_guard lock(mutex_);
+            writersClosing_ = true;
+        }
+        writeWork_.notify_all();
+        for (std::thread& thread : writers_) {
+            thread.join();
+        }
+        writers_.clear();
+    }
+    // Enough rows in flight to keep every thread busy while the oldest one waits for its disk.
+    window_ = 2 * (drawers_.size() + writers_.size()) + 2;
+    writeRoom_ = std::max<std::size_t>(writers_.size(), 1);
+}
+
+BatchPipeline::~BatchPipeline() {
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    drawWork_.notify_all();
+    for (std::thread& thread : drawers_) {
+        thread.join();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        writersClosing_ = true;
+    }
+    writeWork_.notify_all();
+    for (std::thread& thread : writers_) {
+        thread.join();
+    }
+}
+
+void BatchPipeline::Add(int row, Draw draw) {
+    std::unique_lock lock(mutex_);
+    Admit(lock);
+    Row& added = rows_.emplace_back();
+    added.number = row;
+    added.draw = std::move(draw);
+    added.charts.reserve(12);
+    if (drawers_.empty()) {
+        lock.unlock();
+        DrawRow(added);
+        lock.lock();
+        added.drawn = true;
+        Deliver(lock);
+        return;
+    }
+    toDraw_.push_back(&added);
+    drawWork_.notify_one();
+}
+
+void BatchPipeline::AddFinished(int row, RowResult result) {
+    std::unique_lock lock(mutex_);
+    Admit(lock);
+    Row& added = rows_.emplace_back();
+    added.number = row;
+    added.addedFinished = true;
+    added.finished = std::move(result);
+    added.drawn = true;
+    Deliver(lock);
+}
+
+void BatchPipeline::Finish() {
+    std::unique_lock lock(mutex_);
+    while (!rows_.empty()) {
+        progress_.wait(lock, [&] { return FrontDone(); });
+        Deliver(lock);
+    }
+}
+
+// Waits for room in the window, handing over what is done meanwhile.
+void BatchPipeline::Admit(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        Deliver(lock);
+        if (rows_.size() < window_) {
+            return;
+        }
+        progress_.wait(lock, [&] { return FrontDone(); });
+    }
+}
+
+bool BatchPipeline::FrontDone() const {
+    return !rows_.empty() && rows_.front().drawn && rows_.front().pendingWrites == 0;
+}
+
+void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
+    while (FrontDone()) {
+        const Row& front = rows_.front();
+        const RowResult result = front.addedFinished ? front.finished : ResultOf(front);
+        const int number = front.number;
+        rows_.pop_front();
+        lock.unlock();
+        onResult_(number, result);
+        lock.lock();
+    }
+}
+
+RowResult BatchPipeline::ResultOf(const Row& row) {
+    RowResult result;
+    for (const Chart& chart : row.charts) {
+        if (chart.written) {
+            result.json += chart.json;
+            ++result.charts;
+        } else {
+            result.errors << (chart.error.isEmpty() ? QString::fromLatin1(kOutOfMemory)
+                                                    : chart.error);
+        }
+    }
+    if (row.drawFailed) {
+        result.errors << (row.drawError.isEmpty() ? QString::fromLatin1(kOutOfMemory)
+                                                  : row.drawError);
+    }
+    return result;
+}
+
+void BatchPipeline::DrawLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        drawWork_.wait(lock, [&] { return closing_ || !toDraw_.empty(); });
+        if (toDraw_.empty()) {
+            return;
+        }
+        Row& row = *toDraw_.front();
+        toDraw_.pop_front();
+        lock.unlock();
+        DrawRow(row);
+        lock.lock();
+        row.drawn = true;
+        progress_.notify_all();
+    }
+}
+
+// Runs on a drawer (or the calling thread); the row's record is its own until it is drawn.
+void BatchPipeline::DrawRow(Row& row) {
+    try {
+        row.draw([&](RowChart&& chart) { Submit(row, std::move(chart)); });
+    } catch (const std::bad_alloc&) {
+        row.drawFailed = true;
+    } catch (const std::exception& e) {
+        row.drawFailed = true;
+        row.drawError = FailureText(e);
+    } catch (...) {
+        row.drawFailed = true;
+        row.drawError = QStringLiteral("unexpected failure");
+    }
+    row.draw = nullptr;  // frees what the row's drawing held
+}
+
+void BatchPipeline::Submit(Row& row, RowChart&& chart) {
+    std::unique_lock lock(mutex_);
+    const std::size_t index = row.charts.size();
+    row.charts.push_back({std::move(chart.json), {}, chart.path.isEmpty()});
+    if (chart.path.isEmpty()) {
+        return;
+    }
+    if (writers_.empty()) {
+        lock.unlock();
+        WriteOne(row, index, chart);
+        return;
+    }
+    writeSpace_.wait(lock, [&] { return toWrite_.size() < writeRoom_; });
+    ++row.pendingWrites;
+    toWrite_.push_back({&row, index, std::move(chart)});
+    writeWork_.notify_one();
+}
+
+void BatchPipeline::WriteLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        writeWork_.wait(lock, [&] { return writersClosing_ || !toWrite_.empty(); });
+        if (toWrite_.empty()) {
+            return;
+        }
+        Write write = std::move(toWrite_.front());
+        toWrite_.pop_front();
+        writeSpace_.notify_one();
+        lock.unlock();
+        WriteOne(*write.row, write.chart, write.data);
+        write.data = {};  // the chart's bytes go before the next one comes
+        lock.lock();
+        --write.row->pendingWrites;
+        progress_.notify_all();
+    }
+}
+
+void BatchPipeline::WriteOne(Row& row, std::size_t chart, const RowChart& data) {
+    QString error;
+    bool written = false;
+    try {
+        io_.SaveFile(data.path, data.bytes);
+        written = true;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& e) {
+        error = FailureText(e);
+    }
+    const std::lock_guard lock(mutex_);
+    row.charts[chart].written = written;
+    row.charts[chart].error = std::move(error);
+}
+
+}  // namespace bio

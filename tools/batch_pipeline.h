@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tool_io.h"
+
+namespace bio {
+
+// One chart of a row, drawn and encoded, with the JSON line that is printed once it is written.
+struct RowChart {
+    QString path;  // empty: no file, only the JSON line
+    std::vector<unsigned char> bytes;
+    QByteArray json;
+};
+
+// What a row came to, handed over in row order.
+struct RowResult {
+    QByteArray json;     // the lines of the charts that were written, in order
+    QStringList errors;  // one line per failure, without the row's number
+    int charts = 0;      // charts written (or, without files, drawn)
+};
+
+// The threads of a batch and the order they keep. Rows are drawn and encoded by `drawers`
+// threads (one raster and one glyph set each, so memory grows with them and not with the rows);
+// the files are written by `writers` threads of their own, which mostly wait for the disk's
+// flush and hold nothing but the chart in hand. At most `window` rows are between being added
+// and being handed over, and at most `writers` charts wait for a writer, so memory does not grow
+// with the batch. Results go to the caller in row order, each only once all the row's files are
+// written.
+//
+// Threads that cannot be started are done without: with no writer the drawers write, with no
+// drawer the calling thread draws and writes each row as it is added. A failure inside a row,
+// running out of memory included, is that row's error; it never ends the process.
+class BatchPipeline {
+  public:
+    // Draws one row's charts, handing each to the sink in order; throws for a failure that ends
+    // the row.
+    using Sink = std::function<void(RowChart&&)>;
+    using Draw = std::function<void(const Sink&)>;
+    using OnResult = std::function<void(int row, const RowResult&)>;
+
+    BatchPipeline(int drawers, int writers, ToolIo& io, OnResult onResult);
+    ~BatchPipeline();  // waits for the rows in flight, without handing them over
+    BatchPipeline(const BatchPipeline&) = delete;
+    BatchPipeline& operator=(const BatchPipeline&) = delete;
+
+    int Drawers() const { return static_cast<int>(drawers_.size()); }
+    int Writers() const { return static_cast<int>(writers_.size()); }
+    // Why some threads did not start; empty when all did.
+    const QString& StartProblem() const { return startProblem_; }
+
+    // Adds the next row (rows come numbered 1, 2, 3 ...), first handing over the finished ones.
+    void Add(int row, Draw draw);
+    // Adds a row that needs no drawing: its result goes out in its turn.
+    void AddFinished(int row, RowResult result);
+    // Waits for every row and hands the rest over.
+    void Finish();
+
+  private:
+    struct Chart {
+        QByteArray json;
+        QString error;  // when not written; empty when memory ran out
+        bool written = false;
+    };
+    struct Row {
+        int number = 0;
+        Draw draw;  // freed once drawn
+        bool addedFinished = false;
+        RowResult finished;  // for a row added finished
+        std::vector<Chart> charts;
+        bool drawFailed = false;
+        QString drawError;  // empty when memory ran out
+        int pendingWrites = 0;
+        bool drawn = false;
+    };
+    struct Write {
+        Row* row;
+        std::size_t chart;
+        RowChart data;
+    };
+
+    void DrawLoop();
+    void WriteLoop();
+    void DrawRow(Row& row);
+    void Submit(Row& row, RowChart&& chart);
+    void WriteOne(Row& row, std::size_t chart, const RowChart& data);
+    void Admit(std::unique_lock<std::mutex>& lock);
+    void Deliver(std::unique_lock<std::mutex>& lock);
+    bool FrontDone() const;
+    static RowResult ResultOf(const Row& row);
+    template <typename Body>
+    std::vector<std::thread> Start(int count, const Body& body);
+
+    ToolIo& io_;
+    OnResult onResult_;
+    QString startProblem_;
+    std::size_t window_ = 1;
+    std::size_t writeRoom_ = 1;
+    std::mutex mutex_;
+    std::condition_variable drawWork_;
+    std::condition_variable writeWork_;
+    std::condition_variable writeSpace_;
+    std::condition_variable progress_;
+    std::deque<Row> rows_;       // added and not yet handed over, in order
+    std::deque<Row*> toDraw_;    // rows waiting for a drawer
+    std::deque<Write> toWrite_;  // charts waiting for a writer
+    bool closing_ = false;
+    bool writersClosing_ = false;
+    std::vector<std::thread> writers_;
+    std::vector<std::thread> drawers_;
+};
+
+}  // namespace bio

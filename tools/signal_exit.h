@@ -1,0 +1,13 @@
+#pragma once
+
+namespace bio {
+
+// Makes SIGINT, SIGTERM and SIGHUP end the process with 128 + the signal's number after the
+// temporary files of the writes under way are removed: a final name keeps its old content or a
+// whole new chart. The signals are blocked in every thread and taken by one thread of their own,
+// so nothing runs inside a signal handler. A signal the caller ignores stays ignored. Call it
+// first in main, before any other thread starts; if no thread can be started, the signals keep
+// their usual effect.
+void EndOnSignalsCleanly();
+
+}  // namespace bio
