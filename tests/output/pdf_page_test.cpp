@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
+#include <ostream>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "chart_file.h"
@@ -71,10 +73,15 @@ TEST(PdfPageBytes, GivenCreationDateMakesTheSameBytes) {
 }
 
 struct DateCase {
+    const char* what;
     const char* before;  // the Info dictionary as Qt wrote it
     QDateTime when;
     const char* after;  // empty: refused
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PdfCreationDates : public testing::TestWithParam<DateCase> {};
 
@@ -96,21 +103,23 @@ const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, PdfCreationDates,
-    testing::Values(DateCase{"<< /CreationDate (D:20261216141323Z)\n>>", kNoon,
-                             "<< /CreationDate (D:20240601120000Z)\n>>"},
-                    DateCase{"<< /CreationDate (D:20261216152659+01'00')\n>>", kNoon,
-                             "<< /CreationDate (D:20240601120000+00'00')\n>>"},
-                    DateCase{"<< /CreationDate (D:20261216152659-05'00')\n>>",
-                             QDateTime(QDate(2024, 6, 1), QTime(14, 0), QTimeZone(2 * 3600)),
-                             "<< /CreationDate (D:20240601120000+00'00')\n>>"},
-                    DateCase{"<< /CreationDate (D:2026121614)\n>>", kNoon, ""},
-                    DateCase{"<< /Title () >>", kNoon, ""},
-                    DateCase{
-                        "<< /CreationDate (D:20261216141323Z) /CreationDate (D:20261216141323Z) >>",
-                        kNoon, ""},
-                    DateCase{"<< /CreationDate (D:20261216141323Z", kNoon, ""},
-                    DateCase{"<< /CreationDate (D:20261216141323Z)\n>>",
-                             QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc()), ""}));
+    testing::Values(
+        DateCase{"utc", "<< /CreationDate (D:20261216141323Z)\n>>", kNoon,
+                 "<< /CreationDate (D:20240601120000Z)\n>>"},
+        DateCase{"offset", "<< /CreationDate (D:20261216152659+01'00')\n>>", kNoon,
+                 "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+        DateCase{"negative_offset_and_zone", "<< /CreationDate (D:20261216152659-05'00')\n>>",
+                 QDateTime(QDate(2024, 6, 1), QTime(14, 0), QTimeZone(2 * 3600)),
+                 "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+        DateCase{"too_short", "<< /CreationDate (D:2026121614)\n>>", kNoon, ""},
+        DateCase{"no_date", "<< /Title () >>", kNoon, ""},
+        DateCase{"two_dates",
+                 "<< /CreationDate (D:20261216141323Z) /CreationDate (D:20261216141323Z) >>", kNoon,
+                 ""},
+        DateCase{"unterminated", "<< /CreationDate (D:20261216141323Z", kNoon, ""},
+        DateCase{"year_10000", "<< /CreationDate (D:20261216141323Z)\n>>",
+                 QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc()), ""}),
+    [](const testing::TestParamInfo<DateCase>& param) { return std::string(param.param.what); });
 
 TEST(PdfPageBytes, CarryNoTitleAndNoCreator) {
     const std::vector<unsigned char> pdf =

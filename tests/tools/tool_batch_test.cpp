@@ -85,6 +85,16 @@ TEST_F(Batch, PeriodNinetyNineRowWritesTwelveFiles) {
     EXPECT_EQ(Chart("c1-07.png"), Expected({"15", "6", "1980", "A", "", "7", "2000"}));
 }
 
+// --today dates the PDF, so a batch's page is the single run's, byte for byte.
+TEST_F(Batch, PdfPagesAreTheBytesOfSingleRuns) {
+    const ToolRun run =
+        RunBatch(QByteArray(kHeader) + "15,6,1980,Ab Cd,Ef,3,2000\n", {"-o", Path("p{n}.pdf")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const ToolRun single = RunTool(bio::test::Request() << "-o" << Path("single.pdf"));
+    ASSERT_EQ(single.exitCode, 0) << single.err.constData();
+    EXPECT_EQ(Read("p1.pdf"), Read("single.pdf"));
+}
+
 // "-01.png" would be a hidden file's name turned into what a shell reads as an option.
 TEST_F(Batch, PeriodNinetyNineRowWhoseNameHasNothingBeforeTheExtensionIsRefused) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("1"));

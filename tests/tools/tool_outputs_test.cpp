@@ -198,9 +198,13 @@ TEST_P(WriteFailures, SayWhyInTheSystemsWords) {
     // Root may write anywhere: the permission case runs as nobody then.
     const ToolRun run = RunShell(
         QStringLiteral("chmod 755 .; as=(); [ \"$(id -u)\" = 0 ] && as=(setpriv --reuid=65534 "
-                       "--regid=65534 --clear-groups); %1; \"${as[@]}\" \"$TOOL\" %2 -o '%3'")
+                       "--regid=65534 --clear-groups); \"${as[@]}\" test -x \"$TOOL\" -a -x . "
+                       "|| exit 77; %1; \"${as[@]}\" \"$TOOL\" %2 -o '%3'")
             .arg(QString::fromLatin1(c.setup), ShellRequest(), QString::fromLatin1(c.name)),
         dir_.path());
+    if (run.exitCode == 77) {
+        GTEST_SKIP() << "nobody cannot reach the tool or the test's folder from here";
+    }
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("biorhythm-render: Cannot create file %1: %2\n")
                            .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.reason))
