@@ -18,17 +18,9 @@ namespace {
 using bio::test::Request;
 using bio::test::RunShell;
 using bio::test::RunTool;
+using bio::test::ShellRequest;
 using bio::test::ToolRun;
 using ToolOutputs = bio::test::ToolTest;
-
-// The usual request as shell words, for RunShell.
-QString ShellRequest(const QString& periodMonth = QStringLiteral("3")) {
-    QStringList words;
-    for (const QString& word : Request(periodMonth)) {
-        words << QLatin1Char('\'') + word + QLatin1Char('\'');
-    }
-    return words.join(QLatin1Char(' '));
-}
 
 // A PDF carries the moment it was made (Qt's writer takes /CreationDate from the clock); the
 // rest of its bytes must match.
