@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <exception>
+#include <new>
 
 #include "batch_run.h"
 #include "chart_json.h"
@@ -41,6 +42,9 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
                     ReportError(io, {QString::fromUtf8(e.what())});
                 }
             });
+    } catch (const std::bad_alloc&) {
+        ReportError(io, {QStringLiteral("out of memory")});
+        return kExitFailed;
     } catch (const std::exception& e) {
         ReportError(io, {QString::fromUtf8(e.what())});
         return kExitFailed;
@@ -61,6 +65,9 @@ int Guarded(ToolIo& io, const Work& work) {
     } catch (const UsageError& e) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        ReportError(io, {QStringLiteral("out of memory")});
+        return kExitFailed;
     } catch (const std::exception& e) {
         ReportError(io, {QString::fromUtf8(e.what())});
         return kExitFailed;
