@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "tool_run.h"
+#include "under_asan.h"
 
 namespace {
 
@@ -102,11 +103,18 @@ bool CanChangeUser() {
     return geteuid() == 0 && QFile::exists(QStringLiteral("/usr/bin/setpriv"));
 }
 
+constexpr bool kUnderAsan =
+#ifdef BIORHYTHM_UNDER_ASAN
+    true;
+#else
+    false;
+#endif
+
 // Threads that cannot start: the batch goes on with those that did, or on its own thread, and
 // says so; every chart is still the same.
 TEST_F(ToolLimits, ThreadsThatCannotStartAreDoneWithout) {
-    if (!CanChangeUser()) {
-        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    if (!CanChangeUser() || kUnderAsan) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user, and no sanitizer";
     }
     WriteRows(12);
     for (const int processes : {1, 2, 4}) {
@@ -125,6 +133,9 @@ TEST_F(ToolLimits, ThreadsThatCannotStartAreDoneWithout) {
 // Too little memory for many threads: rows fail with a message, or the batch goes on with fewer
 // threads; it never aborts or crashes, and what it writes is whole.
 TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
+    if (kUnderAsan) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+    }
     WriteRows(40);
     for (const int kilobytes : {100000, 150000, 300000, 600000}) {
         const ToolRun run = RunShell(QStringLiteral("ulimit -v %1; \"$TOOL\" --batch in.csv "
