@@ -17,6 +17,10 @@ constexpr int kMarginY = 24;
 constexpr int kScratchWidth = 2 * kMarginX + 16;
 constexpr int kScratchHeight = 2 * kMarginY + 16;
 
+// New characters drawn before the thread's Qt font cache is emptied: often enough that names in
+// rare scripts leave little behind, seldom enough that reloading the faces costs little.
+constexpr std::size_t kQtCacheTurnover = 64;
+
 char32_t CodeOf(const QString& character) {
     if (character.size() == 2 && character[0].isHighSurrogate()) {
         return QChar::surrogateToUcs4(character[0], character[1]);
@@ -35,10 +39,10 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
         return found->second->second;
     }
     // Qt keeps what it needed for every character drawn (fallback faces, their glyphs) in the
-    // thread's font cache, which has no limit of its own: it is emptied as often as this set
-    // turns over, so that it stays as bounded as the masks.
+    // thread's font cache, which has no limit of its own: it is emptied now and then, so that it
+    // stays as bounded as the masks.
     thread_local std::size_t drawnSinceCleanup = 0;
-    if (++drawnSinceCleanup > kCapacity) {
+    if (++drawnSinceCleanup > kQtCacheTurnover) {
         drawnSinceCleanup = 0;
         QFont::cleanup();
     }

@@ -75,8 +75,9 @@ struct TempRegistry {
 };
 
 TempRegistry& Temps() {
-    static TempRegistry registry;
-    return registry;
+    // Never destroyed: a signal may still come while the process runs its exit handlers.
+    static TempRegistry* const registry = new TempRegistry;
+    return *registry;
 }
 
 void ForgetTemp(const QByteArray& name) {

@@ -299,7 +299,7 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
         BatchPipeline pipeline(drawers, writers, io, onResult);
         if (pipeline.Drawers() + pipeline.Writers() < drawers + writers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
-                                            "the batch goes on with them")
+                                            "the batch goes on with fewer")
                                  .arg(pipeline.Drawers() + pipeline.Writers())
                                  .arg(drawers + writers)
                                  .arg(pipeline.StartProblem())});

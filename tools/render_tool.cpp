@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <exception>
+#include <new>
 
 #include "batch_run.h"
 #include "chart_json.h"
@@ -44,6 +45,9 @@ int RunSingle(const RenderOptions& options, ToolIo& io) {
                     ReportError(io, {MessageOf(e)});
                 }
             });
+    } catch (const std::bad_alloc&) {
+        ReportError(io, {QStringLiteral("out of memory")});
+        return kExitFailed;
     } catch (const std::exception& e) {
         ReportError(io, {MessageOf(e)});
         return kExitFailed;
@@ -64,6 +68,9 @@ int Guarded(ToolIo& io, const Work& work) {
     } catch (const UsageError& e) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        ReportError(io, {QStringLiteral("out of memory")});
+        return kExitFailed;
     } catch (const std::exception& e) {
         ReportError(io, {MessageOf(e)});
         return kExitFailed;

@@ -17,14 +17,7 @@
 
 #include "jpeg_export.h"
 #include "test_files.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BIORHYTHM_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BIORHYTHM_UNDER_ASAN 1
-#endif
-#endif
+#include "under_asan.h"
 
 namespace bio {
 namespace {

@@ -18,17 +18,10 @@ namespace {
 using bio::test::Request;
 using bio::test::RunShell;
 using bio::test::RunTool;
+using bio::test::ShellRequest;
 using bio::test::ToolRun;
 using ToolOutputs = bio::test::ToolTest;
 
-// The usual request as shell words, for RunShell.
-QString ShellRequest(const QString& periodMonth = QStringLiteral("3")) {
-    QStringList words;
-    for (const QString& word : Request(periodMonth)) {
-        words << QLatin1Char('\'') + word + QLatin1Char('\'');
-    }
-    return words.join(QLatin1Char(' '));
-}
 
 struct FormatCase {
     const char* extension;

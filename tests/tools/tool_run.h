@@ -83,6 +83,15 @@ inline QStringList Request(const QString& periodMonth = QStringLiteral("3"),
             QStringLiteral("--today"),        QStringLiteral("2024-06-01")};
 }
 
+// The usual request as shell words, for RunShell.
+inline QString ShellRequest(const QString& periodMonth = QStringLiteral("3")) {
+    QStringList words;
+    for (const QString& word : Request(periodMonth)) {
+        words << QLatin1Char('\'') + word + QLatin1Char('\'');
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 // A fresh folder for the tool's files.
 class ToolTest : public testing::Test {
   protected:

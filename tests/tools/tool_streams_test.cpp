@@ -13,16 +13,8 @@ namespace {
 using bio::test::Request;
 using bio::test::RunShell;
 using bio::test::RunTool;
+using bio::test::ShellRequest;
 using bio::test::ToolRun;
-
-// The usual request as shell words.
-QString ShellRequest() {
-    QStringList words;
-    for (const QString& word : Request()) {
-        words << QLatin1Char('\'') + word + QLatin1Char('\'');
-    }
-    return words.join(QLatin1Char(' '));
-}
 
 struct DescriptorCase {
     const char* what;

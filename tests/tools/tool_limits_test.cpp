@@ -1,0 +1,275 @@
+// biorhythm-render under resource limits and signals, through the real process: a file size
+// limit, too few threads, too little memory, an interrupted run, two rows naming one file, a
+// closed standard output and the spool of a piped batch.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
+
+#include "tool_run.h"
+#include "under_asan.h"
+
+namespace {
+
+using bio::test::Request;
+using bio::test::RunShell;
+using bio::test::RunTool;
+using bio::test::ShellRequest;
+using bio::test::ToolRun;
+
+constexpr char kHeader[] = "day,month,year,name,maiden,period_month,period_year\n";
+constexpr char kRow[] = "15,6,1980,Ab Cd,Ef,3,2000\n";
+
+class ToolLimits : public bio::test::ToolTest {
+  protected:
+    void SetUp() override {
+        // The usual request's chart, the one every row of these batches draws.
+        const ToolRun run = RunTool(Request() + QStringList{"-o", Path("reference.png")});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        reference_ = Read("reference.png");
+        QFile::remove(Path("reference.png"));
+    }
+    void WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void WriteRows(int rows) {
+        QByteArray csv = kHeader;
+        for (int i = 0; i < rows; ++i) {
+            csv += kRow;
+        }
+        WriteFile("in.csv", csv);
+    }
+    QStringList TempFiles() const {
+        return QDir(dir_.path()).entryList({".bio-*"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    // Every chart file holds the whole chart, or `old` where the run left the old content.
+    void RemoveCharts() const {
+        for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
+            QFile::remove(Path(name));
+        }
+    }
+    void ExpectWholeCharts(const QByteArray& old = {}) const {
+        for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
+            const QByteArray bytes = Read(name);
+            EXPECT_TRUE(bytes == reference_ || (!old.isEmpty() && bytes == old))
+                << name.toStdString();
+        }
+    }
+    QByteArray reference_;
+};
+
+// A limit below the chart's size is a failed write with its message and exit 1, never death by
+// SIGXFSZ, and no temporary file stays.
+TEST_F(ToolLimits, FileSizeLimitIsAFailedWrite) {
+    WriteRows(3);
+    const struct {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"\"$TOOL\" %1 -o c.png", "biorhythm-render: Cannot write file c.png\n"},
+        {"\"$TOOL\" --batch in.csv --today 2024-06-01 -o c{n}.png --jobs 2",
+         "biorhythm-render: row 1: Cannot write file c1.png\n"},
+        {"\"$TOOL\" %1 --format png -o - >c.png",
+         "biorhythm-render: Cannot write standard output\n"},
+    };
+    for (const auto& c : cases) {
+        QString command = QString::fromLatin1(c.command);
+        command.replace(QLatin1String("%1"), ShellRequest());
+        const ToolRun run = RunShell(QStringLiteral("ulimit -f 4; ") + command, dir_.path());
+        EXPECT_EQ(run.exitCode, 1) << c.command << "\n" << run.err.constData();
+        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.constData();
+        EXPECT_EQ(TempFiles(), QStringList()) << c.command;
+        QFile::remove(Path("c.png"));
+    }
+}
+
+// Run as an unprivileged user, whose thread count a limit can cap (root is exempt).
+ToolRun RunAsNobody(const QString& limits, const QString& command, const QString& folder) {
+    return RunShell(QStringLiteral("chmod 777 . && exec setpriv --reuid=65534 --regid=65534 "
+                                   "--clear-groups bash -c '%1; exec \"$TOOL\" %2'")
+                        .arg(limits, command),
+                    folder);
+}
+
+bool CanChangeUser() {
+    return geteuid() == 0 && QFile::exists(QStringLiteral("/usr/bin/setpriv"));
+}
+
+constexpr bool kUnderAsan =
+#ifdef BIORHYTHM_UNDER_ASAN
+    true;
+#else
+    false;
+#endif
+
+// Threads that cannot start: the batch goes on with those that did, or on its own thread, and
+// says so; every chart is still the same.
+TEST_F(ToolLimits, ThreadsThatCannotStartAreDoneWithout) {
+    if (!CanChangeUser() || kUnderAsan) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user, and no sanitizer";
+    }
+    WriteRows(12);
+    for (const int processes : {1, 2, 4}) {
+        const ToolRun run =
+            RunAsNobody(QStringLiteral("ulimit -u %1").arg(processes),
+                        "--batch in.csv --today 2024-06-01 -o c{n}.png --jobs 8", dir_.path());
+        EXPECT_EQ(run.exitCode, 0) << processes << ": " << run.err.constData();
+        EXPECT_TRUE(run.err.contains("threads could be started")) << run.err.constData();
+        EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 12);
+        ExpectWholeCharts();
+        EXPECT_EQ(TempFiles(), QStringList());
+        RemoveCharts();
+    }
+}
+
+// Too little memory for many threads: rows fail with a message, or the batch goes on with fewer
+// threads; it never aborts or crashes, and what it writes is whole.
+TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
+    if (kUnderAsan) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+    }
+    WriteRows(40);
+    for (const int kilobytes : {100000, 150000, 300000, 600000}) {
+        const ToolRun run = RunShell(QStringLiteral("ulimit -v %1; \"$TOOL\" --batch in.csv "
+                                                    "--today 2024-06-01 -o c{n}.png --jobs 64")
+                                         .arg(kilobytes),
+                                     dir_.path());
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1)
+            << kilobytes << " KiB: exit " << run.exitCode << "\n"
+            << run.err.constData();
+        EXPECT_FALSE(run.err.contains("terminate")) << run.err.constData();
+        ExpectWholeCharts();
+        EXPECT_EQ(TempFiles(), QStringList());
+    }
+}
+
+// SIGINT and SIGTERM in the middle of a batch: exit 130 and 143, no temporary file, each chart
+// file whole or still its old content.
+TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {
+    WriteRows(2000);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        RemoveCharts();
+        const QByteArray old = "old content\n";
+        for (const char* name : {"c0100.png", "c1000.png", "c2000.png"}) {
+            WriteFile(name, old);
+        }
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir_.path());
+        // As from a terminal, whatever the test runner ignores.
+        process.setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+        });
+        process.start(
+            QStringLiteral(BIORHYTHM_RENDER_TOOL),
+            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
+        ASSERT_TRUE(process.waitForStarted(60000));
+        // Once some charts are out, the batch is well under way.
+        for (int i = 0; i < 6000 && !QFile::exists(Path("c0020.png")); ++i) {
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(QFile::exists(Path("c0020.png")));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 128 + signal);
+        EXPECT_LT(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 2000);
+        EXPECT_EQ(TempFiles(), QStringList());
+        ExpectWholeCharts(old);
+    }
+}
+
+// A single run ended at any moment leaves the old file or the whole chart, and no temporary file.
+TEST_F(ToolLimits, SignalAtAnyMomentOfASingleRunLeavesNoTemporaryFile) {
+    for (int delay = 0; delay < 200; delay += 10) {
+        const ToolRun run =
+            RunShell(QStringLiteral("\"$TOOL\" %1 -o c.png & sleep 0.%2; kill -TERM $!; wait $!")
+                         .arg(ShellRequest())
+                         .arg(delay, 3, 10, QLatin1Char('0')),
+                     dir_.path());
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 143) << delay << ": " << run.exitCode;
+        EXPECT_EQ(TempFiles(), QStringList());
+        ExpectWholeCharts();
+    }
+}
+
+// Two rows that come to one file: the first writes it, the later one is refused naming both,
+// the same on every run.
+TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
+    WriteRows(3);
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("d/1") && QDir(dir_.path()).mkpath("d/2") &&
+                QDir(dir_.path()).mkpath("d/3"));
+    const ToolRun dots = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
+                                  Path("d/{n}/../c.png"), "--jobs", "3"});
+    EXPECT_EQ(dots.exitCode, 1);
+    EXPECT_EQ(dots.err, QStringLiteral("biorhythm-render: row 2: writes the same file as row 1: "
+                                       "%1\nbiorhythm-render: row 3: writes the same file as row "
+                                       "1: %2\n")
+                            .arg(Path("d/2/../c.png"), Path("d/3/../c.png"))
+                            .toUtf8());
+    EXPECT_EQ(Read("d/c.png"), reference_);
+
+    // A link to the file of row 1.
+    ASSERT_TRUE(QFile::link(QStringLiteral("c1.png"), Path("c3.png")));
+    const ToolRun link = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
+                                  Path("c{n}.png"), "--jobs", "3"});
+    EXPECT_EQ(link.exitCode, 1);
+    EXPECT_EQ(link.err, QStringLiteral("biorhythm-render: row 3: writes the same file as row 1: "
+                                       "%1\n")
+                            .arg(Path("c3.png"))
+                            .toUtf8());
+    EXPECT_EQ(Read("c1.png"), reference_);
+    EXPECT_EQ(Read("c2.png"), reference_);
+}
+
+// The chart is written whether or not its JSON line can be; a month's line comes only after
+// its file is written.
+TEST_F(ToolLimits, JsonLinesFollowTheirFiles) {
+    const ToolRun closed = RunShell(
+        QStringLiteral("\"$TOOL\" %1 --json -o c.png >&-").arg(ShellRequest()), dir_.path());
+    EXPECT_EQ(closed.exitCode, 1);
+    EXPECT_EQ(closed.err, "biorhythm-render: Cannot write standard output\n");
+    EXPECT_EQ(Read("c.png"), reference_);
+
+    // Month 5's file cannot be written (a folder has its name): the lines stop before it.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("m-05.png"));
+    const ToolRun months = RunTool(Request("99") + QStringList{"--json", "-o", Path("m.png")});
+    EXPECT_EQ(months.exitCode, 1);
+    EXPECT_EQ(months.out.count('\n'), 4);
+    EXPECT_TRUE(
+        months.err.startsWith("biorhythm-render: Cannot create file " + Path("m-05.png").toUtf8()))
+        << months.err.constData();
+}
+
+// A batch from a pipe is copied where TMPDIR says before it is drawn.
+TEST_F(ToolLimits, PipedBatchIsSpooledWhereTmpdirSays) {
+    WriteRows(2);
+    const ToolRun spooled = RunShell(
+        "mkdir spool && cat in.csv | TMPDIR=$PWD/spool \"$TOOL\" --batch - "
+        "--today 2024-06-01 -o c{n}.png && ls -A spool",
+        dir_.path());
+    EXPECT_EQ(spooled.exitCode, 0) << spooled.err.constData();
+    EXPECT_FALSE(spooled.out.contains(".bio")) << spooled.out.constData();  // it had no name
+    EXPECT_EQ(Read("c2.png"), reference_);
+
+    const ToolRun missing =
+        RunShell("cat in.csv | TMPDIR=$PWD/none \"$TOOL\" --batch - --today 2024-06-01 -o c{n}.png",
+                 dir_.path());
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: no room for a copy in " +
+                                       Path("none").toUtf8() + ": No such file or directory\n"))
+        << missing.err.constData();
+}
+
+}  // namespace
