@@ -74,11 +74,11 @@ TEST_F(ToolLimits, FileSizeLimitIsAFailedWrite) {
         const char* command;
         const char* message;
     } cases[] = {
-        {"\"$TOOL\" %1 -o c.png", "biorhythm-render: Cannot write file c.png\n"},
+        {"\"$TOOL\" %1 -o c.png", "biorhythm-render: Cannot write file c.png: File too large\n"},
         {"\"$TOOL\" --batch in.csv --today 2024-06-01 -o c{n}.png --jobs 2",
-         "biorhythm-render: row 1: Cannot write file c1.png\n"},
+         "biorhythm-render: row 1: Cannot write file c1.png: File too large\n"},
         {"\"$TOOL\" %1 --format png -o - >c.png",
-         "biorhythm-render: Cannot write standard output\n"},
+         "biorhythm-render: Cannot write standard output: File too large\n"},
     };
     for (const auto& c : cases) {
         QString command = QString::fromLatin1(c.command);
@@ -239,7 +239,7 @@ TEST_F(ToolLimits, JsonLinesFollowTheirFiles) {
     const ToolRun closed = RunShell(
         QStringLiteral("\"$TOOL\" %1 --json -o c.png >&-").arg(ShellRequest()), dir_.path());
     EXPECT_EQ(closed.exitCode, 1);
-    EXPECT_EQ(closed.err, "biorhythm-render: Cannot write standard output\n");
+    EXPECT_EQ(closed.err, "biorhythm-render: Cannot write standard output: Bad file descriptor\n");
     EXPECT_EQ(Read("c.png"), reference_);
 
     // Month 5's file cannot be written (a folder has its name): the lines stop before it.
