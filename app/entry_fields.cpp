@@ -1,8 +1,13 @@
 #include "entry_fields.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include "entry_field_accessible.h"
 #include "keyboard_focus.h"
 #include "push_button.h"
 #include "text_to_int.h"
@@ -61,8 +66,55 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& event) {
 
 EntryField::EntryField(const ErrorReport& report, QWidget* parent)
     : QLineEdit(parent), report_(report) {
+    InstallEntryFieldAccessibility();
     // Text gets in by typing or by the context menu, not by dropping it.
     setAcceptDrops(false);
+}
+
+void EntryField::KeepTextInset(int pixels) {
+    textInset_ = pixels;
+    ApplyTextInset();
+}
+
+QRect EntryField::CharacterRect(int offset) const {
+    const QString shown = displayText();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
+    }
+    // The caret stands before the character at its position; the others are measured from it.
+    const QFontMetrics metrics = fontMetrics();
+    const int caretX = cursorRect().center().x();
+    const auto advance = [&](int n) { return metrics.horizontalAdvance(shown.left(n)); };
+    const int x = caretX - advance(cursorPosition()) + advance(offset);
+    return {x, cursorRect().top(), metrics.horizontalAdvance(shown.at(offset)),
+            cursorRect().height()};
+}
+
+void EntryField::ApplyTextInset() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    if (contents.isEmpty()) {
+        return;
+    }
+    setTextMargins(textInset_ - contents.left(), 0, textInset_ - (width() - 1 - contents.right()),
+                   0);
+}
+
+bool EntryField::event(QEvent* event) {
+    // The style polishes the field, and may set margins of its own, inside the base class's
+    // handling of these events.
+    const bool handled = QLineEdit::event(event);
+    switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+        case QEvent::Resize:
+            ApplyTextInset();
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void EntryField::keyPressEvent(QKeyEvent* event) {
@@ -81,6 +133,14 @@ void EntryField::keyPressEvent(QKeyEvent* event) {
 }
 
 void EntryField::focusInEvent(QFocusEvent* event) {
+    // Qt announces the focus only after this handler, whose selection and caret events would
+    // reach a screen reader first: Orca takes them for a silent move of the focus, and then the
+    // focus event for nothing new, so a field met for the first time went unnamed. The focus is
+    // announced before them; Qt's own announcement then repeats what Orca already knows.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     QLineEdit::focusInEvent(event);
     // Typing replaces the text after Tab, an Enter step or a programmatic move; a mouse click
     // keeps the caret where it was clicked.

@@ -202,6 +202,22 @@ TEST_F(WindowTest, EveryMonthStepRedescribesTheChart) {
     EXPECT_EQ(NameOf(form->Basic_image), "Predloha grafu");
 }
 
+// The focus lands on "Novy vypocet" after a chart and stays on the month buttons after a step:
+// their descriptions say which chart they are next to, as a screen reader speaks them.
+TEST_F(WindowTest, TheChartButtonsNameTheChartShown) {
+    EXPECT_EQ(DescriptionOf(form->Novy), "Spat na zadanie udajov");
+    Submit(bio::testing::kAllMonths);
+    ASSERT_EQ(Focused(), form->Novy);
+    EXPECT_EQ(DescriptionOf(form->Novy), "Biorytmus: Ab Cd, januar 2000. Spat na zadanie udajov");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form->Next);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Focused(), form->Next);
+    EXPECT_EQ(DescriptionOf(form->Next), "Biorytmus: Ab Cd, februar 2000. Nasledujuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Prev), "Biorytmus: Ab Cd, februar 2000. Predchadzajuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Tlac), "Vytlaci graf");
+}
+
 TEST_F(WindowTest, ARefusedRequestLeavesTheChartUndescribed) {
     Submit({"32", "6", "1980", "Ab", "", "3", "2000"});
     ASSERT_TRUE(InputMode());

@@ -20,9 +20,10 @@ stop_processes() {
     done
 }
 
-# Starts Xvfb on a free display; sets xvfb_pid and exports DISPLAY.
+# Starts Xvfb on a free display, its screen WIDTHxHEIGHTxDEPTH given or 1024x768x24; sets
+# xvfb_pid and exports DISPLAY.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_file "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     DISPLAY=:$(head -n1 "$work/display")
