@@ -1,6 +1,5 @@
 #include "entry_fields.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -67,6 +66,12 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& event) {
 EntryField::EntryField(const ErrorReport& report, QWidget* parent)
     : QLineEdit(parent), report_(report) {
     InstallEntryFieldAccessibility();
+    // A line edit reports its caret to screen readers the first time the caret moves from its
+    // initial nowhere; when that happens at the first focus, the report comes before Qt
+    // announces the focus, and Orca takes it for a silent move of the focus: a field met for the
+    // first time went unnamed. Setting the text puts the caret in place now, as a maximum length
+    // does for the numeric fields.
+    setText(QString());
     // Text gets in by typing or by the context menu, not by dropping it.
     setAcceptDrops(false);
 }
@@ -133,14 +138,6 @@ void EntryField::keyPressEvent(QKeyEvent* event) {
 }
 
 void EntryField::focusInEvent(QFocusEvent* event) {
-    // Qt announces the focus only after this handler, whose selection and caret events would
-    // reach a screen reader first: Orca takes them for a silent move of the focus, and then the
-    // focus event for nothing new, so a field met for the first time went unnamed. The focus is
-    // announced before them; Qt's own announcement then repeats what Orca already knows.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        QAccessible::updateAccessibility(&focus);
-    }
     QLineEdit::focusInEvent(event);
     // Typing replaces the text after Tab, an Enter step or a programmatic move; a mouse click
     // keeps the caret where it was clicked.

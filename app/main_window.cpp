@@ -303,6 +303,7 @@ void TForm1::PrevClick() {
     ResetChartImage();
     --state_.PeriodMonth;
     DrawChart();
+    bio::AnnounceFocusAgain(*Prev);
 }
 
 void TForm1::NextClick() {
@@ -312,6 +313,7 @@ void TForm1::NextClick() {
     ResetChartImage();
     ++state_.PeriodMonth;
     DrawChart();
+    bio::AnnounceFocusAgain(*Next);
 }
 
 void TForm1::TlacClick() {

@@ -66,9 +66,13 @@ grep -q "xdg_toplevel@[0-9]*\.set_app_id(\"io\.github\.biorhythm\.Biorhythm\")" 
 grep -q "xdg_toplevel@[0-9]*\.set_title(\"$caption\")" "$work/app.log" ||
     fail "no caption of fifty x: $(grep -m3 set_title "$work/app.log")"
 
-# A request typed into the focused window: weston gives a new window the keyboard. The chart
-# appears once Enter on "Prepocitaj" has drawn it.
-sleep 1
+# A request typed into the focused window: weston gives a new window the keyboard once it has
+# shown it. The chart appears once Enter on "Prepocitaj" has drawn it.
+for _ in $(seq 100); do
+    grep -q 'wl_keyboard@[0-9]*\.enter' "$work/app.log" && break
+    sleep 0.1
+done
+grep -q 'wl_keyboard@[0-9]*\.enter' "$work/app.log" || fail "weston never gave the window the keyboard"
 for text in 15 06 1980 "Ab Cd" Ef 3 2000; do
     xdotool type --delay 40 "$text"
     xdotool key Return
@@ -90,6 +94,8 @@ done
         "(screenshot: ${TMPDIR:-/tmp}/window-wayland-screen.png; $(cat "$work/found"))"
 }
 echo "the chart is on weston's output at $found"
-stop_processes $app_pid
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(tail -n 20 "$work/app.log")"
+# No window manager's close button to press on Wayland; the program's end is not what is tested.
+stop_processes "$app_pid" || true
 app_pid=
 echo "PASS"
