@@ -14,7 +14,7 @@ void GiveKeyboardFocus(QWidget& target) {
 }
 
 void AnnounceFocusAgain(QWidget& focused) {
-    if (!QAccessible::isActive() || !focused.hasFocus()) {
+    if (!focused.hasFocus()) {
         return;
     }
     // Qt 6.4 passes a new name or description to AT-SPI without its text, which Orca cannot

@@ -10,8 +10,7 @@ namespace bio {
 void GiveKeyboardFocus(QWidget& target);
 
 // Has screen readers speak the control that keeps the focus, `focused`, once more, after what it
-// says about itself has changed. Nothing happens when no screen reader listens or when `focused`
-// does not have the focus.
+// says about itself has changed. Nothing happens when `focused` does not have the focus.
 void AnnounceFocusAgain(QWidget& focused);
 
 }  // namespace bio
