@@ -72,11 +72,7 @@ EOF
 
 start_xvfb
 
-dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=3 \
-    3>"$work/session-address" >"$work/dbus.log" 2>&1 &
-session_pid=$!
-wait_file "$work/session-address" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-address")
+start_session_bus
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y.log" 2>&1 &
 bus_launcher_pid=$!

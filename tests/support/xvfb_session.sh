@@ -30,6 +30,17 @@ start_xvfb() {
     export DISPLAY
 }
 
+# Starts a private D-Bus session bus; sets session_pid and exports DBUS_SESSION_BUS_ADDRESS. The
+# caller stops it (stop_processes $session_pid) after what uses it.
+start_session_bus() {
+    dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=3 \
+        3>"$work/session-address" >"$work/dbus.log" 2>&1 &
+    session_pid=$!
+    wait_file "$work/session-address" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-address")
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 # Makes the scratch folder $work; on exit, whatever happened, stops $app_pid, then what the
 # caller's stop_more function stops (if it has one), then Xvfb, and removes the folder.
 open_workspace() {
