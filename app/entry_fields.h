@@ -31,8 +31,9 @@ class EntryField final : public QLineEdit {
     // draws the field. A style's own padding suits its own font and field sizes; at the
     // window's fixed sizes it would hide digits (Adwaita leaves room for two of a year's four),
     // so neither the style's contents rectangle nor the margins its polish sets are kept. The
-    // style still draws the frame, the colours and the focus. One pixel by default, as Fusion
-    // has it.
+    // style still draws the frame, the colours and the focus; a style sheet would take the
+    // drawing from the style, and a style of the window's own would ignore the user's. One
+    // pixel by default, as Fusion has it.
     void KeepTextInset(int pixels);
 
     // Where the character at `offset` is drawn, in the field's coordinates; null past the text.

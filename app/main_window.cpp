@@ -64,7 +64,7 @@ bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* paren
     field->setMaxLength(maxLength);
     // Every digit must come through the key filter, not through an input method's commit.
     field->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Two digits must fit a 21-pixel field in the 7-pixel font.
+    // Two digits must fit a 21-pixel field in the 7-pixel font, whatever the style.
     field->KeepTextInset(0);
     return field;
 }
