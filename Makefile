@@ -16,14 +16,17 @@ RUN_PACKAGES := \
 PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
 # server and tools to drive it, image and PDF tools (qpdf checks a PDF's cross-references), a
-# private CUPS with a PDF printer, the accessibility bus for the screen-reader test, time zones
-# for the PDF dates, and the desktop, AppStream, manual-page and Debian package checkers.
+# private CUPS with a PDF printer, the accessibility bus and the screen reader itself (with its
+# speech server and a window manager to give it an active window), a Wayland compositor with
+# Qt's Wayland plugin, GNOME's Adwaita styles, time zones for the PDF dates, and the desktop,
+# AppStream, manual-page and Debian package checkers.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
 	xvfb xauth xdotool x11-utils python3 imagemagick poppler-utils qpdf \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd tzdata \
+	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream groff-base lintian
 # `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
 BENCH_PACKAGES := libbenchmark-dev time

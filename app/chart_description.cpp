@@ -71,4 +71,8 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
     return text;
 }
 
+QString ChartButtonDescription(const QString& chartName, const QString& action) {
+    return chartName.isEmpty() ? action : chartName + QStringLiteral(". ") + action;
+}
+
 }  // namespace bio

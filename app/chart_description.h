@@ -18,4 +18,8 @@ struct ChartText {
 // date of processing, so that words and picture agree.
 ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs);
 
+// The description of a button next to the chart named `chartName`: that name, then what the
+// button does; without a chart only what it does.
+QString ChartButtonDescription(const QString& chartName, const QString& action);
+
 }  // namespace bio

@@ -1,8 +1,12 @@
 #include "entry_fields.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
+#include "entry_field_accessible.h"
 #include "keyboard_focus.h"
 #include "push_button.h"
 #include "text_to_int.h"
@@ -61,8 +65,61 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& event) {
 
 EntryField::EntryField(const ErrorReport& report, QWidget* parent)
     : QLineEdit(parent), report_(report) {
+    InstallEntryFieldAccessibility();
+    // A line edit reports its caret to screen readers the first time the caret moves from its
+    // initial nowhere; when that happens at the first focus, the report comes before Qt
+    // announces the focus, and Orca takes it for a silent move of the focus: a field met for the
+    // first time went unnamed. Setting the text puts the caret in place now, as a maximum length
+    // does for the numeric fields.
+    setText(QString());
     // Text gets in by typing or by the context menu, not by dropping it.
     setAcceptDrops(false);
+}
+
+void EntryField::KeepTextInset(int pixels) {
+    textInset_ = pixels;
+    ApplyTextInset();
+}
+
+QRect EntryField::CharacterRect(int offset) const {
+    const QString shown = displayText();
+    if (offset < 0 || offset >= shown.size()) {
+        return {};
+    }
+    // The caret stands before the character at its position; the others are measured from it.
+    const QFontMetrics metrics = fontMetrics();
+    const int caretX = cursorRect().center().x();
+    const auto advance = [&](int n) { return metrics.horizontalAdvance(shown.left(n)); };
+    const int x = caretX - advance(cursorPosition()) + advance(offset);
+    return {x, cursorRect().top(), metrics.horizontalAdvance(shown.at(offset)),
+            cursorRect().height()};
+}
+
+void EntryField::ApplyTextInset() {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    if (contents.isEmpty()) {
+        return;
+    }
+    setTextMargins(textInset_ - contents.left(), 0, textInset_ - (width() - 1 - contents.right()),
+                   0);
+}
+
+bool EntryField::event(QEvent* event) {
+    // The style polishes the field, and may set margins of its own, inside the base class's
+    // handling of these events.
+    const bool handled = QLineEdit::event(event);
+    switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::StyleChange:
+        case QEvent::Resize:
+            ApplyTextInset();
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void EntryField::keyPressEvent(QKeyEvent* event) {

@@ -27,13 +27,29 @@ class EntryField final : public QLineEdit {
     // Runs when the focus moves from this field to another control of the window.
     std::function<void()> onExit;
 
+    // The text's room starts `pixels` in from the field's left and right edges, whatever style
+    // draws the field. A style's own padding suits its own font and field sizes; at the
+    // window's fixed sizes it would hide digits (Adwaita leaves room for two of a year's four),
+    // so neither the style's contents rectangle nor the margins its polish sets are kept. The
+    // style still draws the frame, the colours and the focus; a style sheet would take the
+    // drawing from the style, and a style of the window's own would ignore the user's. One
+    // pixel by default, as Fusion has it.
+    void KeepTextInset(int pixels);
+
+    // Where the character at `offset` is drawn, in the field's coordinates; null past the text.
+    QRect CharacterRect(int offset) const;
+
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
     const ErrorReport& report_;
+    void ApplyTextInset();
+
+    int textInset_ = 1;
 };
 
 // The key press of a numeric field: Enter steps to `target`; only digits and backspace get in.

@@ -3,10 +3,12 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <utility>
 
 #include "app_icon.h"
@@ -20,6 +22,7 @@
 #include "parse_input.h"
 #include "window_accessible.h"
 #include "window_font.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -61,8 +64,8 @@ bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* paren
     field->setMaxLength(maxLength);
     // Every digit must come through the key filter, not through an input method's commit.
     field->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Two digits must fit a 21-pixel field in the 7-pixel font.
-    field->setTextMargins(-1, 0, -1, 0);
+    // Two digits must fit a 21-pixel field in the 7-pixel font, whatever the style.
+    field->KeepTextInset(0);
     return field;
 }
 
@@ -70,6 +73,18 @@ bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* paren
 // every other character's bytes so that a conversion message quotes the field faithfully.
 std::string TextOf(const QLineEdit* field) {
     return field->text().toUtf8().toStdString();
+}
+
+// The usual place where the window fits on the screen it opens on; on a smaller screen (a
+// laptop at 125 %, a screen at 200 %) it moves just enough to keep its buttons in view.
+QPoint OpeningPosition() {
+    const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    return screen != nullptr
+               ? bio::FittedWindowPosition(kWindowPosition, kOuterSize, screen->availableGeometry())
+               : kWindowPosition;
 }
 
 void SetUpSaveDialog(QFileDialog& dialog) {
@@ -94,7 +109,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
     new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
-    move(kWindowPosition);
+    move(OpeningPosition());
     resize(kOuterSize);
     CreateControls();
     NameControlsForScreenReaders();
@@ -169,17 +184,30 @@ void TForm1::NameControlsForScreenReaders() {
     const std::pair<QWidget*, const char*> descriptions[] = {
         {Spust, "Nakresli graf zo zadanych udajov"},
         {Tlac, "Vytlaci graf"},
-        {Novy, "Spat na zadanie udajov"},
         {Uloz, "Ulozi graf ako subor JPEG"},
-        {Prev, "Predchadzajuci mesiac"},
-        {Next, "Nasledujuci mesiac"},
     };
     for (const auto& [control, description] : descriptions) {
         control->setAccessibleDescription(QLatin1String(description));
     }
+    DescribeChartButtons(QString());
     Basic_image->SetTextAlternative(QStringLiteral("Predloha grafu"), QString());
     // Every chart drawn renames and describes the image; until then it shows none.
     Image->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
+}
+
+void TForm1::DescribeChartButtons(const QString& chartName) {
+    // The focus lands on "Novy vypocet" after a chart and stays on "Predch." or "Nasled." after a
+    // step; a screen reader speaks the focused button's description, and a change of it, so
+    // these say which chart is shown before what the button does.
+    const std::pair<QWidget*, const char*> descriptions[] = {
+        {Novy, "Spat na zadanie udajov"},
+        {Prev, "Predchadzajuci mesiac"},
+        {Next, "Nasledujuci mesiac"},
+    };
+    for (const auto& [button, description] : descriptions) {
+        button->setAccessibleDescription(
+            bio::ChartButtonDescription(chartName, QLatin1String(description)));
+    }
 }
 
 void TForm1::ConnectHandlers() {
@@ -227,6 +255,7 @@ void TForm1::DrawChart() {
     Image->update();
     const bio::ChartText text = bio::DescribeChart(state_, inputs);
     Image->SetTextAlternative(text.name, text.description);
+    DescribeChartButtons(text.name);
 }
 
 void TForm1::FormCreate() {
@@ -274,6 +303,7 @@ void TForm1::PrevClick() {
     ResetChartImage();
     --state_.PeriodMonth;
     DrawChart();
+    bio::AnnounceFocusAgain(*Prev);
 }
 
 void TForm1::NextClick() {
@@ -283,6 +313,7 @@ void TForm1::NextClick() {
     ResetChartImage();
     ++state_.PeriodMonth;
     DrawChart();
+    bio::AnnounceFocusAgain(*Next);
 }
 
 void TForm1::TlacClick() {

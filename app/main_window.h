@@ -79,6 +79,8 @@ class TForm1 final : public QWidget {
 
     void CreateControls();
     void NameControlsForScreenReaders();
+    // Gives the buttons of chart mode the name of the chart shown, or none.
+    void DescribeChartButtons(const QString& chartName);
     // Shows the controls of `mode` and hides every other one.
     void ShowMode(WindowMode mode);
     void ConnectHandlers();

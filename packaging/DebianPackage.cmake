@@ -27,4 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Named here is only what is loaded without being linked: the chart's font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# The Wayland platform plugin is a package of its own; without it a Wayland session falls back to
+# XWayland, and QT_QPA_PLATFORM=wayland aborts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

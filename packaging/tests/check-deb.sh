@@ -34,6 +34,8 @@ depends_names=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libjpeg62-turbo fonts-liberation2 libc6; do
     echo "$depends_names" | grep -qx "$p" || fail "Depends lacks $p: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = qt6-wayland ] || fail "Recommends is not qt6-wayland: $recommends"
 twice=$(echo "$depends_names" | sort | uniq -d)
 [ -z "$twice" ] || fail "Depends names $twice more than once: $depends"
 # The extended description: a few lines, none beyond lintian's 80 columns.

@@ -176,4 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Datum narodenia: 15.6.1980. Datum spracovania: 5/12/24.",
                                      "16037"}));
 
+TEST(ChartDescription, AButtonBesideAChartNamesItBeforeItsAction) {
+    EXPECT_EQ(bio::ChartButtonDescription(QStringLiteral("Biorytmus: Ab, marec 2000"),
+                                          QStringLiteral("Nasledujuci mesiac")),
+              "Biorytmus: Ab, marec 2000. Nasledujuci mesiac");
+    EXPECT_EQ(bio::ChartButtonDescription(QString(), QStringLiteral("Nasledujuci mesiac")),
+              "Nasledujuci mesiac");
+}
+
 }  // namespace

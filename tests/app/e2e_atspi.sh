@@ -55,11 +55,7 @@ unset QT_QPA_PLATFORM QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS AT_SPI_BUS_ADDRESS
 start_xvfb
 
 # The session bus starts the accessibility bus on demand; both inherit this environment.
-dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=3 \
-    3>"$work/session-address" >"$work/dbus.log" 2>&1 &
-session_pid=$!
-wait_file "$work/session-address" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-address")
+start_session_bus
 
 # remember BUS_ADDRESS NAME: keeps the process that owns NAME on the bus for the cleanup.
 remember() {

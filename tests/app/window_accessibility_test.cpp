@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <utility>
 
 #include "published_values.h"
 #include "window_fixture.h"
@@ -200,6 +201,64 @@ TEST_F(WindowTest, EveryMonthStepRedescribesTheChart) {
     EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, januar 2000");
     EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Den 31: ")));
     EXPECT_EQ(NameOf(form->Basic_image), "Predloha grafu");
+}
+
+// The focus lands on "Novy vypocet" after a chart and stays on the month buttons after a step:
+// their descriptions say which chart they are next to, as a screen reader speaks them.
+TEST_F(WindowTest, TheChartButtonsNameTheChartShown) {
+    EXPECT_EQ(DescriptionOf(form->Novy), "Spat na zadanie udajov");
+    Submit(bio::testing::kAllMonths);
+    ASSERT_EQ(Focused(), form->Novy);
+    EXPECT_EQ(DescriptionOf(form->Novy), "Biorytmus: Ab Cd, januar 2000. Spat na zadanie udajov");
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form->Next);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Focused(), form->Next);
+    EXPECT_EQ(DescriptionOf(form->Next), "Biorytmus: Ab Cd, februar 2000. Nasledujuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Prev), "Biorytmus: Ab Cd, februar 2000. Predchadzajuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Tlac), "Vytlaci graf");
+}
+
+// A field of one line: whatever offset a screen reader asks at, the line is the whole text, and
+// a field entered again has its whole text selected.
+TEST_F(WindowTest, AFieldsLineIsItsWholeText) {
+    Fill(bio::testing::kOneMonth);
+    form->Input1->setFocus(Qt::TabFocusReason);
+    QAccessibleTextInterface* text = Accessible(form->Input1)->textInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(Accessible(form->Input1)->editableTextInterface(), nullptr);
+    EXPECT_EQ(text->characterCount(), 2);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 2));
+    for (const int offset : {0, 1, 2}) {
+        for (const auto boundary : {QAccessible::LineBoundary, QAccessible::ParagraphBoundary}) {
+            EXPECT_EQ(text->textAtOffset(offset, boundary, &start, &end), "15") << offset;
+            EXPECT_EQ(std::pair(start, end), std::pair(0, 2));
+        }
+    }
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), "5");
+    EXPECT_EQ(text->text(0, 2), "15");
+    EXPECT_TRUE(Accessible(form->Input1)->state().editable);
+    EXPECT_EQ(Accessible(form->Input1)->role(), QAccessible::EditableText);
+}
+
+// After a month step the focus stays on the button; the screen reader is told of it as of a new
+// object, so that it speaks the button's new description (Orca's test hears it).
+TEST_F(WindowTest, AMonthStepAnnouncesTheButtonKeepingTheFocusAnew) {
+    Submit(bio::testing::kAllMonths);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(Focused(), form->Next);
+    const QAccessible::Id before = QAccessible::uniqueId(Accessible(form->Next));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Focused(), form->Next);
+    EXPECT_NE(QAccessible::uniqueId(Accessible(form->Next)), before);
+    EXPECT_EQ(DescriptionOf(form->Next), "Biorytmus: Ab Cd, februar 2000. Nasledujuci mesiac");
+    // "Predch." keeps its object: it has no focus.
+    const QAccessible::Id prev = QAccessible::uniqueId(Accessible(form->Prev));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(QAccessible::uniqueId(Accessible(form->Prev)), prev);
 }
 
 TEST_F(WindowTest, ARefusedRequestLeavesTheChartUndescribed) {

@@ -20,13 +20,25 @@ stop_processes() {
     done
 }
 
-# Starts Xvfb on a free display; sets xvfb_pid and exports DISPLAY.
+# Starts Xvfb on a free display, its screen WIDTHxHEIGHTxDEPTH given or 1024x768x24; sets
+# xvfb_pid and exports DISPLAY.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     wait_file "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     DISPLAY=:$(head -n1 "$work/display")
     export DISPLAY
+}
+
+# Starts a private D-Bus session bus; sets session_pid and exports DBUS_SESSION_BUS_ADDRESS. The
+# caller stops it (stop_processes $session_pid) after what uses it.
+start_session_bus() {
+    dbus-daemon --session --nofork --address="unix:path=$work/session-bus" --print-address=3 \
+        3>"$work/session-address" >"$work/dbus.log" 2>&1 &
+    session_pid=$!
+    wait_file "$work/session-address" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-address")
+    export DBUS_SESSION_BUS_ADDRESS
 }
 
 # Makes the scratch folder $work; on exit, whatever happened, stops $app_pid, then what the

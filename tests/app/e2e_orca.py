@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""The window walked by keyboard while Orca speaks, and what Orca spoke read from its log.
+
+Run by e2e_orca.sh, which starts Xvfb, a window manager, the buses, Orca and the program. Each
+step types keys with xdotool and waits, polling Orca's debug log, for the utterances a blind
+user needs at that step; the log's `SPEECH OUTPUT: '...'` lines are what Orca said.
+
+Usage: e2e_orca.py ORCA_LOG WINDOW_ID   (DISPLAY from the environment)
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\})?$", re.MULTILINE)
+# Orca, the window and its first field speak within this many seconds even on a loaded machine.
+PATIENCE = 60
+
+
+class Failure(Exception):
+    pass
+
+
+class Speech:
+    """What Orca has said, from its debug log; `mark` starts a new step."""
+
+    def __init__(self, log):
+        self.log = log
+        self.start = 0
+
+    def all(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return SPEECH.findall(f.read())
+        except FileNotFoundError:
+            return []
+
+    def since_mark(self):
+        return self.all()[self.start:]
+
+    def mark(self):
+        self.start = len(self.all())
+
+    def wait_for(self, *wanted, seconds=PATIENCE, what=""):
+        """Waits until every text of `wanted` is in an utterance since the mark, in this order;
+        returns those utterances."""
+        deadline = time.monotonic() + seconds
+        while True:
+            heard = self.since_mark()
+            if _in_order(heard, wanted):
+                return heard
+            if time.monotonic() > deadline:
+                raise Failure(f"{what}: Orca did not say {list(wanted)}; it said {heard}")
+            time.sleep(0.2)
+
+    def quiet(self, seconds=1.5):
+        """Waits until Orca has said nothing new for `seconds`, so that a step's speech is
+        whole before it is checked for what must not be in it."""
+        count, since = len(self.all()), time.monotonic()
+        deadline = since + PATIENCE
+        while time.monotonic() - since < seconds and time.monotonic() < deadline:
+            time.sleep(0.2)
+            now = len(self.all())
+            if now != count:
+                count, since = now, time.monotonic()
+
+
+def _in_order(heard, wanted):
+    i = 0
+    for text in wanted:
+        while i < len(heard) and text not in heard[i]:
+            i += 1
+        if i == len(heard):
+            return False
+    return True
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, timeout=30)
+
+
+def key(speech, name, *wanted, what):
+    """Presses `name` and waits for Orca to say each of `wanted`."""
+    speech.mark()
+    xdotool("key", name)
+    return speech.wait_for(*wanted, what=what)
+
+
+def typed(speech, text):
+    """Types `text`. Orca's echo of the keys is not waited for: on a loaded machine its answer to
+    the program's key events comes late and it drops the echo; the program still takes the keys
+    in the order they were typed, before the key that follows."""
+    speech.mark()
+    xdotool("type", "--delay", "60", text)
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def opening(speech, window):
+    # Orca follows the active window, which the window manager gives the program.
+    xdotool("windowactivate", "--sync", window)
+    speech.wait_for("Biorytmus frame", "Datum narodenia: den", what="the window opening")
+
+
+def request(speech):
+    """A whole request by keyboard, Enter after each field: each field is named as the focus
+    reaches it for the first time, and the chart's person and month follow "Prepocitaj"."""
+    steps = [("15", "Datum narodenia: mesiac"), ("06", "Datum narodenia: rok"),
+             ("1980", "Meno a priezvisko"), ("Ab Cd", "Rodne priezvisko"),
+             ("Ef", "Zadaj obdobie: mesiac"), ("3", "Zadaj obdobie: rok"),
+             ("2000", "Prepocitaj")]
+    for text, next_name in steps:
+        typed(speech, text)
+        key(speech, "Return", next_name, what=f"Enter after {text!r}")
+    heard = key(speech, "Return", "Novy vypocet", "Ab Cd", "marec 2000",
+                what="Enter on Prepocitaj")
+    return heard
+
+
+def back_to_input(speech):
+    """"Novy vypocet" brings the focus back to the birth day, its whole text selected."""
+    key(speech, "Return", "Datum narodenia: den", "15", what="Enter on Novy vypocet")
+    heard = speech.since_mark()
+    check(not any(re.search(r"(^|\s)1 selected", h) for h in heard),
+          f"only part of the selected 15 was spoken: {heard}")
+    check(any("15 selected" in h for h in heard), f"'15 selected' was not spoken: {heard}")
+
+
+def refusal(speech):
+    typed(speech, "32")
+    key(speech, "shift+Tab", "Prepocitaj", what="shift+Tab back to Prepocitaj")
+    key(speech, "Return", "Chyba", "Zadane vstupne udaje su chybne!", "OK",
+        what="the refused request")
+    key(speech, "Return", "Prepocitaj", what="closing the refusal box")
+
+
+def month_steps(speech):
+    """Period 99: January first, then each "Nasled." and "Predch." speaks its new month while the
+    focus stays on the button."""
+    key(speech, "Tab", "Datum narodenia: den", what="Tab to the birth day")
+    typed(speech, "15")
+    for _ in range(5):
+        speech.mark()
+        xdotool("key", "Tab")
+        speech.quiet(0.8)
+    typed(speech, "99")
+    key(speech, "Tab", "Zadaj obdobie: rok", what="Tab to the period year")
+    key(speech, "Tab", "Prepocitaj", what="Tab to Prepocitaj")
+    key(speech, "Return", "Novy vypocet", "januar 2000", what="the chart of period 99")
+    key(speech, "Tab", "Nasled.", what="Tab to Nasled.")
+    key(speech, "Return", "februar 2000", what="Nasled. in January")
+    key(speech, "Return", "marec 2000", what="Nasled. in February")
+    key(speech, "shift+Tab", "Novy vypocet", what="shift+Tab to Novy vypocet")
+    key(speech, "shift+Tab", "Predch.", what="shift+Tab to Predch.")
+    key(speech, "Return", "februar 2000", what="Predch. in March")
+
+
+def main():
+    log, window = sys.argv[1], sys.argv[2]
+    speech = Speech(log)
+    try:
+        opening(speech, window)
+        request(speech)
+        back_to_input(speech)
+        refusal(speech)
+        month_steps(speech)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        print("--- everything Orca said:", file=sys.stderr)
+        for line in speech.all():
+            print(f"  {line}", file=sys.stderr)
+        return 1
+    if os.environ.get("E2E_ORCA_VERBOSE"):
+        for line in speech.all():
+            print(f"  {line}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
