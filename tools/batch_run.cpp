@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch_csv.h"
+#include "batch_shard.h"
 #include "chart_json.h"
 #include "chart_months.h"
 #include "chart_request.h"
@@ -77,12 +78,18 @@ RowResult DrawRow(int row, const QStringList& fields, const BatchColumns& column
     return result;
 }
 
-// A fixed set of threads drawing rows; results come back in row order. At most `window` rows
-// are in flight, so memory does not grow with the file.
+// A fixed set of threads drawing the rows of one shard; results come back in row order. At most
+// `window` rows are in flight, so memory does not grow with the file.
 class RowPool {
   public:
-    RowPool(int threads, const BatchColumns& columns, const BatchSettings& settings, ToolIo& io)
-        : columns_(columns), settings_(settings), io_(io), window_(4 * threads) {
+    RowPool(int threads, const BatchColumns& columns, const BatchSettings& settings,
+            const BatchShard& shard, ToolIo& io)
+        : columns_(columns),
+          settings_(settings),
+          io_(io),
+          window_(4 * threads),
+          rowStep_(shard.count),
+          nextRow_(shard.index) {
         for (int i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { Work(); });
         }
@@ -137,7 +144,7 @@ class RowPool {
     void Drain(std::unique_lock<std::mutex>& lock, const OnResult& onResult) {
         while (Ready()) {
             auto node = results_.extract(results_.begin());
-            ++nextRow_;
+            nextRow_ += rowStep_;
             --inFlight_;
             lock.unlock();
             onResult(node.key(), node.mapped());
@@ -167,13 +174,14 @@ class RowPool {
     const BatchSettings& settings_;
     ToolIo& io_;
     const int window_;
+    const int rowStep_;  // the rows of a shard are this far apart
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Job> queue_;
     std::map<int, RowResult> results_;
     int inFlight_ = 0;
-    int nextRow_ = 1;
+    int nextRow_;
     bool closing_ = false;
     std::vector<std::thread> threads_;
 };
@@ -290,10 +298,11 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
         1, options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()));
     DrawingSlots drawingSlots(drawing);
     settings.drawingSlots = &drawingSlots;
+    const int rows = RowsInShard(total, options.shard);
     const int threads =
-        std::clamp(settings.pattern.isEmpty() ? drawing : 4 * drawing, 1, std::max(total, 1));
+        std::clamp(settings.pattern.isEmpty() ? drawing : 4 * drawing, 1, std::max(rows, 1));
 
-    Progress progress(io, total);
+    Progress progress(io, rows);
     int rowsDone = 0;
     int charts = 0;
     bool anyFailed = false;
@@ -322,9 +331,11 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
         progress.Update(rowsDone, charts, false);
     };
     {
-        RowPool pool(threads, columns, settings, io);
+        RowPool pool(threads, columns, settings, options.shard, io);
         BatchReader::Read(file.get(), name, [&](int row, const QStringList& fields) {
-            pool.Add(row, fields, onResult);
+            if (RowInShard(row, options.shard)) {
+                pool.Add(row, fields, onResult);
+            }
         });
         pool.Finish(onResult);
     }
