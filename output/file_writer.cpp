@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <stdexcept>
+#include <utility>
 
 namespace bio {
 
@@ -148,24 +149,39 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
     return true;
 }
 
-void SyncFolder(const QByteArray& folder) {
-    // Makes the rename itself durable; a failure here does not undo a complete file.
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}  // namespace
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path(std::move(other.path)),
+      target(std::move(other.target)),
+      tempName(std::move(other.tempName)),
+      fd(std::exchange(other.fd, -1)) {
+    other.tempName.clear();
+}
+
+StagedFile::~StagedFile() {
     if (fd >= 0) {
-        fsync(fd);
         close(fd);
+    }
+    if (!tempName.isEmpty()) {
+        unlink(tempName.constData());
     }
 }
 
-}  // namespace
+QByteArray StagedFile::Folder() const {
+    return FolderOf(target);
+}
 
-void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes) {
     const QByteArray osPath = QFile::encodeName(path);
     // A NUL would silently cut the name the system sees.
     if (osPath.isEmpty() || osPath.contains('\0')) {
         ThrowCannotCreate(path);
     }
-    const QByteArray target = ResolveTarget(osPath, path);
+    StagedFile staged;
+    staged.path = path;
+    staged.target = ResolveTarget(osPath, path);
+    const QByteArray& target = staged.target;
 
     struct stat existing;
     const bool exists = lstat(target.constData(), &existing) == 0;
@@ -181,23 +197,49 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
     }
 
     TempFile temp = CreateTempBeside(target, path);
+    staged.tempName = temp.name;
+    staged.fd = temp.fd;
     if (exists && !TakeOverOwnerAndMode(temp.fd, existing)) {
-        close(temp.fd);
-        unlink(temp.name.constData());
         ThrowCannotCreate(path);
     }
-
-    const bool written = WriteAll(temp.fd, bytes) && fsync(temp.fd) == 0;
-    const bool closed = close(temp.fd) == 0;
-    if (!written || !closed) {
-        unlink(temp.name.constData());
+    if (!WriteAll(temp.fd, bytes)) {
         ThrowCannotWrite(path);
     }
-    if (rename(temp.name.constData(), target.constData()) != 0) {
-        unlink(temp.name.constData());
-        ThrowCannotCreate(path);
+    // Starts the write-back now without waiting for it, so that the flush of a group finds
+    // most of its files on their way to the disk already.
+    sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return staged;
+}
+
+void FlushStagedFile(StagedFile& file) {
+    const bool flushed = fsync(file.fd) == 0;
+    const bool closed = close(std::exchange(file.fd, -1)) == 0;
+    if (!flushed || !closed) {
+        ThrowCannotWrite(file.path);
     }
-    SyncFolder(FolderOf(target));
+}
+
+void PlaceStagedFile(StagedFile& file) {
+    if (rename(file.tempName.constData(), file.target.constData()) != 0) {
+        ThrowCannotCreate(file.path);
+    }
+    file.tempName.clear();
+}
+
+void SyncFolder(const QByteArray& folder) {
+    // Makes the renames themselves durable; a failure here does not undo a complete file.
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+    StagedFile file = StageFileContents(path, bytes);
+    FlushStagedFile(file);
+    PlaceStagedFile(file);
+    SyncFolder(file.Folder());
 }
 
 void WriteToStandardOutput(std::span<const unsigned char> bytes) {

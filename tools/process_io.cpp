@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "file_group_writer.h"
 #include "file_writer.h"
 #include "tool_io.h"
 
@@ -57,8 +58,9 @@ class RealIo final : public ToolIo {
 
     bool ErrIsTerminal() const override { return errIsTerminal_; }
 
+    // The batch's threads share the flushes of their files.
     void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
-        ReplaceFileContents(path, bytes);
+        files_.Replace(path, bytes);
     }
 
     std::FILE* OpenBatch(const QString& path) override {
@@ -70,6 +72,7 @@ class RealIo final : public ToolIo {
     }
 
   private:
+    FileGroupWriter files_;
     bool stdoutClosed_ = false;
     bool errIsTerminal_ = false;
 };
