@@ -1,34 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <span>
-#include <vector>
 
 namespace bio {
 
-// ReplaceFileContents for many threads at once, paid for as databases pay for a commit: the
-// files that arrive while one group is being flushed form the next group, which is flushed by
-// one of its writers for all of them (each file flushed, all renamed, each folder synced once),
-// instead of two waits for the disk per file. Groups grow with the writers waiting and need no
-// timer; a lone writer pays what ReplaceFileContents pays.
+// ReplaceFileContents for many files from many threads, with one wait for the disk a file
+// instead of two. Each file is flushed before it is renamed over its target, as there, so that
+// no crash leaves a half-written file under a final name. The renames are made durable as
+// databases make commits durable, a group at a time: each folder is synced once for every group
+// of renames in it, and once more when the writer is destroyed (or by SyncFolders), instead of
+// once a file. A crash before that may leave the last group's names as they were (the old file,
+// or none), never a partial file.
 //
-// Replace keeps ReplaceFileContents' promise and errors: when it returns, the file is on disk
-// under its name; when it throws, `path` is as it was and no temporary file is left behind. A
-// crash never leaves a half-written file under a final name.
+// Replace throws what ReplaceFileContents throws, with the same promise: on failure `path` is
+// as it was and no temporary file is left behind.
 class FileGroupWriter {
   public:
+    static constexpr int kGroup = 64;  // renames a folder sync makes durable at most
+
+    FileGroupWriter() = default;
+    FileGroupWriter(const FileGroupWriter&) = delete;
+    FileGroupWriter& operator=(const FileGroupWriter&) = delete;
+    ~FileGroupWriter();
+
     void Replace(const QString& path, std::span<const unsigned char> bytes);
+    // Makes every rename so far durable.
+    void SyncFolders();
 
   private:
-    struct Entry;
-    void FlushGroup(const std::vector<Entry*>& group);
-
     std::mutex mutex_;
-    std::condition_variable flushed_;
-    std::vector<Entry*> waiting_;
-    bool flushing_ = false;
+    std::set<QByteArray> unsynced_;  // folders with renames not yet synced
+    int renames_ = 0;                // since the last sync
 };
 
 }  // namespace bio

@@ -58,10 +58,12 @@ class RealIo final : public ToolIo {
 
     bool ErrIsTerminal() const override { return errIsTerminal_; }
 
-    // The batch's threads share the flushes of their files.
+    // Each file is flushed before it takes its name; the folders are synced a group at a time.
     void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
         files_.Replace(path, bytes);
     }
+
+    void SyncFiles() override { files_.SyncFolders(); }
 
     std::FILE* OpenBatch(const QString& path) override {
         if (path == QLatin1String("-")) {

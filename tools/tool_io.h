@@ -27,6 +27,9 @@ class ToolIo {
     // Replaces the file `path` with `bytes`, whole or not at all, or throws std::runtime_error.
     // Called from several threads at once in a batch.
     virtual void SaveFile(const QString& path, std::span<const unsigned char> bytes) = 0;
+    // Makes the names of the files saved so far durable (SaveFile may sync their folders a group
+    // at a time); called once the charts are written.
+    virtual void SyncFiles() {}
     // Opens the batch file for reading ("-": standard input); null with errno set on failure.
     virtual std::FILE* OpenBatch(const QString& path) = 0;
 };
