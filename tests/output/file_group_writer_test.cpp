@@ -1,5 +1,5 @@
-// The group writer: many threads replacing files at once share the flushes, and each file still
-// ends whole under its name or not at all, with ReplaceFileContents' messages.
+// The group writer: many threads replacing files at once, each file whole under its name or not
+// at all, with ReplaceFileContents' messages.
 #include <gtest/gtest.h>
 
 #include <QDir>
