@@ -17,14 +17,14 @@ PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
 # server and tools to drive it, image and PDF tools, a private CUPS with a PDF printer, and the
 # accessibility bus for the screen-reader test, the desktop, AppStream, manual-page and Debian
-# package checkers, and GNU parallel for the sharded batch.
+# package checkers, GNU parallel for the sharded batch and strace for the order of its writes.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
 	xvfb xauth xdotool x11-utils python3 imagemagick poppler-utils \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd \
-	desktop-file-utils appstream groff-base lintian parallel
+	desktop-file-utils appstream groff-base lintian parallel strace
 # `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
 BENCH_PACKAGES := libbenchmark-dev time
 
