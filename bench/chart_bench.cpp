@@ -1,12 +1,17 @@
 // The cost of one chart, piece by piece, next to the floors it is measured against.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <cstring>
+#include <memory>
 
 #include "chart_renderer.h"
 #include "chart_template.h"
 #include "day_counting.h"
+#include "file_group_writer.h"
+#include "file_writer.h"
 #include "jpeg_baseline.h"
 #include "jpeg_export.h"
 #include "parse_input.h"
@@ -99,6 +104,62 @@ void BM_EncodeJpegIslowBaseline(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_EncodeJpegIslowBaseline);
+
+// The floor of a batch: a chart rendered on a fresh copy and encoded, nothing else. With one
+// thread per core it shows how far the machine itself scales; items/s is charts a second.
+void BM_RenderAndEncode(benchmark::State& st) {
+    const bio::RenderInputs inputs = Inputs();
+    bio::CalcState state = AcceptedState();
+    for (auto _ : st) {
+        QImage image = bio::FreshChartImage();
+        bio::RenderChart(state, image, inputs);
+        benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_RenderAndEncode)->UseRealTime();
+BENCHMARK(BM_RenderAndEncode)->ThreadPerCpu()->UseRealTime();
+
+// Durable writes of chart-sized files by as many threads as a batch of two cores has writers,
+// into BENCH_WRITE_DIR (default: a folder under /tmp): each file flushed and its folder synced
+// alone, against the group writer. items/s is files a second.
+constexpr int kWriters = 8;
+const std::vector<unsigned char>& ChartBytes() {
+    static const std::vector<unsigned char> bytes = bio::EncodeChartJpeg(RenderedChart());
+    return bytes;
+}
+QString WriteFolder() {
+    static const std::unique_ptr<QTemporaryDir> dir = [] {
+        const QString base = qEnvironmentVariable("BENCH_WRITE_DIR", QDir::tempPath());
+        return std::make_unique<QTemporaryDir>(base + QStringLiteral("/bench-XXXXXX"));
+    }();
+    return dir->path();
+}
+template <typename Write>
+void WriteFiles(benchmark::State& st, const Write& write) {
+    const std::vector<unsigned char>& bytes = ChartBytes();
+    const QString folder = WriteFolder();
+    int file = 0;
+    for (auto _ : st) {
+        write(QStringLiteral("%1/t%2-%3.jpg").arg(folder).arg(st.thread_index()).arg(file++ % 64),
+              bytes);
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+void BM_DurableWriteEachFile(benchmark::State& st) {
+    WriteFiles(st, [](const QString& path, const std::vector<unsigned char>& bytes) {
+        bio::ReplaceFileContents(path, bytes);
+    });
+}
+BENCHMARK(BM_DurableWriteEachFile)->Threads(kWriters)->UseRealTime()->MinTime(2);
+void BM_DurableWriteGrouped(benchmark::State& st) {
+    static bio::FileGroupWriter writer;
+    WriteFiles(st, [](const QString& path, const std::vector<unsigned char>& bytes) {
+        writer.Replace(path, bytes);
+    });
+    writer.SyncFolders();
+}
+BENCHMARK(BM_DurableWriteGrouped)->Threads(kWriters)->UseRealTime()->MinTime(2);
 
 // What one click of "Prepocitaj" costs: reset, compose, parse, render.
 void BM_WholeRequest(benchmark::State& st) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "name_target.h"
 
@@ -83,14 +84,6 @@ TempRegistry& Temps() {
 void ForgetTemp(const QByteArray& name) {
     const std::lock_guard lock(Temps().mutex);
     Temps().names.erase(name);
-}
-
-// Keeps errno: the caller reports the failure that made it remove the file.
-void RemoveTemp(const TempFile& temp) {
-    const int reason = errno;
-    unlink(temp.name.constData());
-    ForgetTemp(temp.name);
-    errno = reason;
 }
 
 // O_EXCL on a fresh random name: never clobbers anything, and the kernel applies the umask to
@@ -175,24 +168,43 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
     return true;
 }
 
-void SyncFolder(const QByteArray& folder) {
-    // Makes the rename itself durable; a failure here does not undo a complete file.
-    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 }  // namespace
 
-void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path(std::move(other.path)),
+      target(std::move(other.target)),
+      tempName(std::move(other.tempName)),
+      fd(std::exchange(other.fd, -1)) {
+    other.tempName.clear();
+}
+
+// Keeps errno: a failure that ends a staging is reported after this has run.
+StagedFile::~StagedFile() {
+    const int reason = errno;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (!tempName.isEmpty()) {
+        unlink(tempName.constData());
+        ForgetTemp(tempName);
+    }
+    errno = reason;
+}
+
+QByteArray StagedFile::Folder() const {
+    return FolderOf(target);
+}
+
+StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes) {
     const QByteArray osPath = QFile::encodeName(path);
     // A NUL would silently cut the name the system sees.
     if (osPath.isEmpty() || osPath.contains('\0')) {
         ThrowCannotCreate(path, SystemReason(osPath.isEmpty() ? ENOENT : EINVAL));
     }
-    const QByteArray target = ResolveTarget(osPath, path);
+    StagedFile staged;
+    staged.path = path;
+    staged.target = ResolveTarget(osPath, path);
+    const QByteArray& target = staged.target;
 
     struct stat existing;
     const bool exists = lstat(target.constData(), &existing) == 0;
@@ -210,31 +222,54 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
     }
 
     TempFile temp = CreateTempBeside(target, path);
+    staged.tempName = temp.name;
+    staged.fd = temp.fd;
     if (exists && !TakeOverOwnerAndMode(temp.fd, existing)) {
-        const int reason = errno;
-        close(temp.fd);
-        errno = reason;
-        RemoveTemp(temp);
-        ThrowCannotCreate(path);
+        ThrowCannotCreate(path);  // the staged file removes its temporary file
     }
-
-    const bool written = WriteAll(temp.fd, bytes) && fsync(temp.fd) == 0;
-    int reason = errno;
-    const bool closed = close(temp.fd) == 0;
-    if (!written || !closed) {
-        reason = written ? errno : reason;
-        RemoveTemp(temp);
-        errno = reason;
+    if (!WriteAll(temp.fd, bytes)) {
         ThrowCannotWrite(path);
     }
-    if (rename(temp.name.constData(), target.constData()) != 0) {
-        reason = errno;
-        RemoveTemp(temp);
-        errno = reason;
-        ThrowCannotCreate(path);
+    // Starts the write-back now without waiting for it, so that the flush of a group finds
+    // most of its files on their way to the disk already.
+    sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return staged;
+}
+
+void FlushStagedFile(StagedFile& file) {
+    const bool flushed = fsync(file.fd) == 0;
+    const int reason = errno;
+    const bool closed = close(std::exchange(file.fd, -1)) == 0;
+    if (!flushed || !closed) {
+        if (!flushed) {
+            errno = reason;
+        }
+        ThrowCannotWrite(file.path);
     }
-    ForgetTemp(temp.name);
-    SyncFolder(FolderOf(target));
+}
+
+void PlaceStagedFile(StagedFile& file) {
+    if (rename(file.tempName.constData(), file.target.constData()) != 0) {
+        ThrowCannotCreate(file.path);
+    }
+    ForgetTemp(file.tempName);
+    file.tempName.clear();
+}
+
+void SyncFolder(const QByteArray& folder) {
+    // Makes the renames themselves durable; a failure here does not undo a complete file.
+    const int fd = open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+    StagedFile file = StageFileContents(path, bytes);
+    FlushStagedFile(file);
+    PlaceStagedFile(file);
+    SyncFolder(file.Folder());
 }
 
 QByteArray ReplacedFileIdentity(const QString& path) {

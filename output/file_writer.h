@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <span>
 #include <stdexcept>
@@ -55,6 +56,37 @@ QByteArray ReplacedFileIdentity(const QString& path);
 // fail with "Cannot create file"; for a process about to end on a signal. A final name then holds
 // its old content or a whole new one. Safe from any thread.
 void AbandonTemporaryFiles();
+
+// ReplaceFileContents in its steps, for a writer that flushes many files as a group: stage
+// each, flush each, place each, then sync each folder once.
+//
+// A staged file: its bytes written beside the target under a temporary name, its write-back
+// started, not yet flushed nor in place. Destroying it before it is placed removes the
+// temporary file.
+struct StagedFile {
+    StagedFile() = default;
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+
+    // The folder whose entry the placing changes.
+    QByteArray Folder() const;
+
+    QString path;         // as given, for messages
+    QByteArray target;    // the file that is replaced, links followed
+    QByteArray tempName;  // empty once placed
+    int fd = -1;          // open until flushed
+};
+
+// Checks and writes as ReplaceFileContents does, with its errors; `path` is not touched yet.
+StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes);
+// Waits until the staged bytes are on the disk; throws "Cannot write file PATH".
+void FlushStagedFile(StagedFile& file);
+// Renames a flushed file over its target; throws "Cannot create file PATH".
+void PlaceStagedFile(StagedFile& file);
+// Waits until the renames in `folder` are on the disk; a failure is not reported, as the files
+// are complete either way.
+void SyncFolder(const QByteArray& folder);
 
 // Writes all of `bytes` to file descriptor 1, resuming after interrupted and partial writes and
 // waiting while a non-blocking output is full. Throws FileWriteError("Cannot write standard

@@ -4,8 +4,8 @@
 
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
-#include <cstdint>
 #include <cstring>
 
 #include "jpeg_memory_dest.h"
@@ -43,15 +43,13 @@ static void DropEmitMessage(j_common_ptr, int) {}
 
 }  // extern "C"
 
-void FillRgbRow(const unsigned char* src, JSAMPROW dst, unsigned width) {
-    for (unsigned x = 0; x < width; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, src + 4 * std::size_t{x}, sizeof pixel);
-        dst[3 * x] = static_cast<JSAMPLE>((pixel >> 16) & 0xff);
-        dst[3 * x + 1] = static_cast<JSAMPLE>((pixel >> 8) & 0xff);
-        dst[3 * x + 2] = static_cast<JSAMPLE>(pixel & 0xff);
-    }
-}
+// QImage::Format_RGB32 is one native 32-bit word 0xffRRGGBB a pixel: in memory B, G, R, X on a
+// little-endian machine, X, R, G, B on a big-endian one. libjpeg-turbo reads either straight
+// from the raster and converts it to YCbCr exactly as it converts RGB samples, so the file is
+// the same as from a row copied out as RGB, without that copy.
+constexpr J_COLOR_SPACE kRgb32Space =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+constexpr int kRgb32Components = 4;
 
 // Returns true on success. On a fatal error libjpeg jumps back to the setjmp below; the object
 // is destroyed on both roads.
@@ -69,21 +67,24 @@ bool RunCompressor(CompressJob* job) {
     UseJpegMemoryDest(&job->cinfo, &job->dest);
     job->cinfo.image_width = job->raster->width;
     job->cinfo.image_height = job->raster->height;
-    job->cinfo.input_components = 3;
-    job->cinfo.in_color_space = JCS_RGB;
+    job->cinfo.input_components = kRgb32Components;
+    job->cinfo.in_color_space = kRgb32Space;
     jpeg_set_defaults(&job->cinfo);
     job->cinfo.dct_method = JDCT_FLOAT;
     jpeg_set_quality(&job->cinfo, kQuality, TRUE);
     jpeg_start_compress(&job->cinfo, TRUE);
     // Allocated only now: jpeg_start_compress has checked the dimensions. The pool is freed
-    // with the object.
-    JSAMPARRAY row = (*job->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&job->cinfo),
-                                                     JPOOL_IMAGE, 3 * job->raster->width, 1);
+    // with the object. libjpeg only reads the rows it is handed.
+    auto* rows = static_cast<JSAMPARRAY>(
+        (*job->cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&job->cinfo), JPOOL_IMAGE,
+                                       sizeof(JSAMPROW) * job->raster->height));
+    for (unsigned y = 0; y < job->raster->height; ++y) {
+        rows[y] = const_cast<JSAMPROW>(job->raster->bits + job->raster->bytes_per_line *
+                                                               static_cast<std::ptrdiff_t>(y));
+    }
     while (job->cinfo.next_scanline < job->cinfo.image_height) {
-        FillRgbRow(job->raster->bits + job->raster->bytes_per_line *
-                                           static_cast<std::ptrdiff_t>(job->cinfo.next_scanline),
-                   row[0], job->raster->width);
-        jpeg_write_scanlines(&job->cinfo, row, 1);
+        jpeg_write_scanlines(&job->cinfo, rows + job->cinfo.next_scanline,
+                             job->cinfo.image_height - job->cinfo.next_scanline);
     }
     jpeg_finish_compress(&job->cinfo);
     jpeg_destroy_compress(&job->cinfo);

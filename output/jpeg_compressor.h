@@ -24,8 +24,8 @@ struct CompressOutcome {
     int msgCode;  // libjpeg's message code when failed
 };
 
-// Encodes the raster as baseline JFIF: RGB samples, defaults, float DCT, quality 90 with
-// baseline forced. Never throws.
+// Encodes the raster as baseline JFIF from its rows in place: the file of its pixels as RGB
+// samples, defaults, float DCT, quality 90 with baseline forced. Never throws.
 CompressOutcome CompressRgb32(const Rgb32Raster& raster) noexcept;
 
 }  // namespace bio

@@ -9,8 +9,9 @@
 namespace bio {
 
 // Encodes the chart as a baseline JFIF file in memory (libjpeg, RGB samples, float DCT,
-// quality 90 with baseline forced, 2x2 luminance sampling). Any QImage is accepted; it is
-// converted to 24-bit RGB on a copy and never altered. Width and height come from the raster.
+// quality 90 with baseline forced, 2x2 luminance sampling). Any QImage is accepted: RGB32 rows
+// go to libjpeg as they are, other formats are converted to RGB32 on a copy; the chart is never
+// altered. Width and height come from the raster.
 // Throws JpegError ("JPEG error #N", a std::runtime_error) when libjpeg fails and
 // OutOfMemoryError ("Out of memory", a std::runtime_error) when memory runs out.
 std::vector<unsigned char> EncodeChartJpeg(const QImage& chart);

@@ -21,6 +21,7 @@
 
 #include "batch_csv.h"
 #include "batch_pipeline.h"
+#include "batch_shard.h"
 #include "chart_json.h"
 #include "chart_months.h"
 #include "chart_request.h"
@@ -260,14 +261,15 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
     settings.locale = QLocale::system();
     settings.digits = DigitsOf(total);
     settings.pdfCreated = options.pdfCreated;
+    const int rows = RowsInShard(total, options.shard);
     // --jobs charts are drawn at once, no more threads than rows; the writers mostly wait for
     // each file's flush before it replaces its name, so a few per drawer keep the disk busy.
     const int drawers = std::clamp(
         options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency()), 1,
-        std::max(total, 1));
+        std::max(rows, 1));
     const int writers = settings.pattern.isEmpty() ? 0 : std::min(3 * drawers, kMaxWriters);
 
-    Progress progress(io, total);
+    Progress progress(io, rows);
     int rowsDone = 0;
     int charts = 0;
     bool anyFailed = false;
@@ -306,7 +308,9 @@ int RunBatch(const RenderOptions& options, ToolIo& io) {
         }
         FileClaims claims;
         BatchReader::Read(file.get(), name, [&](int row, const QStringList& fields) {
-            AddRow(row, fields, columns, settings, claims, pipeline);
+            if (RowInShard(row, options.shard)) {
+                AddRow(row, fields, columns, settings, claims, pipeline);
+            }
         });
         pipeline.Finish();
     }

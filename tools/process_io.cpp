@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "file_group_writer.h"
 #include "file_writer.h"
 #include "tool_io.h"
 
@@ -66,9 +67,12 @@ class RealIo final : public ToolIo {
 
     bool ErrIsTerminal() const override { return errIsTerminal_; }
 
+    // Each file is flushed before it takes its name; the folders are synced a group at a time.
     void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
-        ReplaceFileContents(path, bytes);
+        files_.Replace(path, bytes);
     }
+
+    void SyncFiles() override { files_.SyncFolders(); }
 
     std::FILE* OpenBatch(const QString& path) override {
         if (path == QLatin1String("-")) {
@@ -80,6 +84,7 @@ class RealIo final : public ToolIo {
 
   private:
     bool closed_[3] = {};
+    FileGroupWriter files_;
     bool errIsTerminal_ = false;
 };
 

@@ -164,6 +164,8 @@ QString RenderHelp() {
         "                      in any order (maiden may be missing)\n"
         "  -o PATTERN          the file of each row: {n} stands for the row's number\n"
         "  --jobs N            rows drawn at once (default: one per core)\n"
+        "  --shard K/N         draw only part K of N: row n when (n - 1) mod N = K - 1;\n"
+        "                      N runs with K = 1 .. N write the files of one run\n"
         "\n"
         "  -h, --help          show this help and exit\n"
         "  -V, --version       show the version and exit\n"
@@ -187,9 +189,10 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
     const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
     const QCommandLineOption batch(QStringLiteral("batch"), QString(), QStringLiteral("file"));
     const QCommandLineOption jobs(QStringLiteral("jobs"), QString(), QStringLiteral("n"));
+    const QCommandLineOption shard(QStringLiteral("shard"), QString(), QStringLiteral("k/n"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")}, QString());
-    parser.addOptions({today, json, output, format, batch, jobs, help, version});
+    parser.addOptions({today, json, output, format, batch, jobs, shard, help, version});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -226,9 +229,14 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
             throw UsageError(QStringLiteral("--batch wants a file name, or - for standard input"));
         }
         result.jobs = parser.isSet(jobs) ? JobsOf(parser.value(jobs)) : 0;
+        if (parser.isSet(shard)) {
+            result.shard = ShardOf(parser.value(shard));
+        }
     } else {
-        if (parser.isSet(jobs)) {
-            throw UsageError(QStringLiteral("--jobs goes with --batch"));
+        for (const QString& batchOnly : {QStringLiteral("jobs"), QStringLiteral("shard")}) {
+            if (parser.isSet(batchOnly)) {
+                throw UsageError(QStringLiteral("--%1 goes with --batch").arg(batchOnly));
+            }
         }
         try {
             CheckRequestNumbers(result.request, OptionNames());

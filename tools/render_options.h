@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "batch_shard.h"
 #include "chart_file_format.h"
 #include "terminal_text.h"
 
@@ -31,6 +32,7 @@ struct RenderOptions {
     ChartRequest request;        // single runs
     QString batchFile;           // --batch: a CSV file, or "-" for standard input
     int jobs = 0;                // --jobs; 0 for one per core
+    BatchShard shard;            // --shard; the whole file when absent
     std::optional<QDate> today;  // the system date when absent
     bool json = false;
     QString output;  // a file, "-" for standard output, a pattern with {n} in a batch; may be

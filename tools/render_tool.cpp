@@ -134,8 +134,10 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
     }
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
-        return options.action == RenderOptions::Action::Batch ? RunBatch(options, io)
-                                                              : RunSingle(options, io);
+        const int status = options.action == RenderOptions::Action::Batch ? RunBatch(options, io)
+                                                                          : RunSingle(options, io);
+        io.SyncFiles();
+        return status;
     });
 }
 

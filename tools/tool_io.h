@@ -30,6 +30,9 @@ class ToolIo {
     // Writes all of `bytes` through the open descriptor `fd`, which the name `path` stands for,
     // as WriteOut does, or throws std::runtime_error.
     virtual void WriteTo(int fd, const QString& path, std::span<const unsigned char> bytes) = 0;
+    // Makes the names of the files saved so far durable (SaveFile may sync their folders a group
+    // at a time); called once the charts are written.
+    virtual void SyncFiles() {}
     // Opens the batch file for reading ("-": standard input); null with errno set on failure.
     virtual std::FILE* OpenBatch(const QString& path) = 0;
 };

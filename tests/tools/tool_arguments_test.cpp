@@ -31,7 +31,7 @@ TEST_F(ToolArguments, HelpGoesToStandardOutputAndNamesEveryOption) {
         EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
         for (const char* option :
              {"--day", "--month", "--year", "--name", "--maiden", "--period-month", "--period-year",
-              "--today", "--output", "--format", "--json", "--batch", "--jobs", "--help",
+              "--today", "--output", "--format", "--json", "--batch", "--jobs", "--shard", "--help",
               "--version"}) {
             EXPECT_TRUE(run.out.contains(option)) << flag << " lacks " << option;
         }

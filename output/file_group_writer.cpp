@@ -1,0 +1,38 @@
+#include "file_group_writer.h"
+
+#include <utility>
+
+#include "file_writer.h"
+
+namespace bio {
+
+FileGroupWriter::~FileGroupWriter() {
+    SyncFolders();
+}
+
+void FileGroupWriter::Replace(const QString& path, std::span<const unsigned char> bytes) {
+    StagedFile file = StageFileContents(path, bytes);
+    // Flushes from many threads at once are the ones the file system joins into one commit.
+    FlushStagedFile(file);
+    PlaceStagedFile(file);
+    std::unique_lock lock(mutex_);
+    unsynced_.insert(file.Folder());
+    if (++renames_ >= kGroup) {
+        lock.unlock();
+        SyncFolders();
+    }
+}
+
+void FileGroupWriter::SyncFolders() {
+    std::set<QByteArray> folders;
+    {
+        const std::lock_guard lock(mutex_);
+        folders.swap(unsynced_);
+        renames_ = 0;
+    }
+    for (const QByteArray& folder : folders) {
+        SyncFolder(folder);
+    }
+}
+
+}  // namespace bio

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <mutex>
+#include <set>
+#include <span>
+
+namespace bio {
+
+// ReplaceFileContents for many files from many threads, with one wait for the disk a file
+// instead of two. Each file is flushed before it is renamed over its target, as there, so that
+// no crash leaves a half-written file under a final name. The renames are made durable as
+// databases make commits durable, a group at a time: each folder is synced once for every group
+// of renames in it, and once more when the writer is destroyed (or by SyncFolders), instead of
+// once a file. A crash before that may leave the last group's names as they were (the old file,
+// or none), never a partial file.
+//
+// Replace throws what ReplaceFileContents throws, with the same promise: on failure `path` is
+// as it was and no temporary file is left behind.
+class FileGroupWriter {
+  public:
+    static constexpr int kGroup = 64;  // renames a folder sync makes durable at most
+
+    FileGroupWriter() = default;
+    FileGroupWriter(const FileGroupWriter&) = delete;
+    FileGroupWriter& operator=(const FileGroupWriter&) = delete;
+    ~FileGroupWriter();
+
+    void Replace(const QString& path, std::span<const unsigned char> bytes);
+    // Makes every rename so far durable.
+    void SyncFolders();
+
+  private:
+    std::mutex mutex_;
+    std::set<QByteArray> unsynced_;  // folders with renames not yet synced
+    int renames_ = 0;                // since the last sync
+};
+
+}  // namespace bio

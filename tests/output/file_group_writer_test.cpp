@@ -1,0 +1,140 @@
+// The group writer: many threads replacing files at once, each file whole under its name or not
+// at all, with ReplaceFileContents' messages.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file_conditions.h"
+#include "file_group_writer.h"
+#include "file_writer.h"
+#include "test_files.h"
+
+namespace bio {
+namespace {
+
+std::vector<unsigned char> ContentOf(int thread, int file, std::size_t size) {
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<unsigned char>(thread * 31 + file * 7 + static_cast<int>(i));
+    }
+    return bytes;
+}
+
+TEST(FileGroupWriter, ThreadsWritingAtOnceEachGetTheirFilesWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("b")));
+    constexpr int kThreads = 12;
+    constexpr int kFiles = 15;
+    const auto pathOf = [&](int thread, int file) {
+        return dir.filePath(
+            QStringLiteral("%1/t%2-f%3.jpg").arg(file % 2 ? "a" : "b").arg(thread).arg(file));
+    };
+    // Some files exist already and are replaced.
+    for (int thread = 0; thread < kThreads; thread += 3) {
+        test::WriteFileBytes(pathOf(thread, 0), "old contents");
+    }
+    FileGroupWriter writer;
+    std::vector<std::string> failures(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int file = 0; file < kFiles; ++file) {
+                try {
+                    writer.Replace(pathOf(thread, file),
+                                   ContentOf(thread, file, 1000 + 4000 * std::size_t(file)));
+                } catch (const std::exception& e) {
+                    failures[thread] = e.what();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int thread = 0; thread < kThreads; ++thread) {
+        EXPECT_EQ(failures[thread], "") << "thread " << thread;
+        for (int file = 0; file < kFiles; ++file) {
+            EXPECT_EQ(test::ReadFileBytes(pathOf(thread, file)),
+                      ContentOf(thread, file, 1000 + 4000 * std::size_t(file)))
+                << pathOf(thread, file).toStdString();
+        }
+    }
+    // Nothing but the files themselves: no temporary file is left.
+    EXPECT_EQ(test::FolderEntries(dir.filePath("a")).size() +
+                  test::FolderEntries(dir.filePath("b")).size(),
+              std::size_t(kThreads * kFiles));
+}
+
+// Failures of some writers in a group are theirs alone: the others' files land, the failed
+// targets stay as they were, and no temporary file is left.
+TEST(FileGroupWriter, FailuresStayWithTheirWriters) {
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.png"));
+    test::WriteFileBytes(kept, "old contents");
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder.png"));
+    test::FileSizeLimit limit(8192);
+    ASSERT_TRUE(limit.ok());
+    FileGroupWriter writer;
+    constexpr int kThreads = 8;
+    std::vector<std::string> messages(kThreads);
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 10; ++round) {
+                const QString good =
+                    dir.filePath(QStringLiteral("good-%1-%2.png").arg(thread).arg(round));
+                try {
+                    switch (thread % 4) {
+                        case 0:
+                            writer.Replace(kept, ContentOf(thread, round, 20000));
+                            break;
+                        case 1:
+                            writer.Replace(missing, ContentOf(thread, round, 10));
+                            break;
+                        default:
+                            writer.Replace(good, ContentOf(thread, round, 4000));
+                            break;
+                    }
+                } catch (const std::exception& e) {
+                    messages[thread] = e.what();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int thread = 0; thread < kThreads; ++thread) {
+        const std::string expected = thread % 4 == 0 ? "Cannot write file " + kept.toStdString()
+                                     : thread % 4 == 1
+                                         ? "Cannot create file " + missing.toStdString()
+                                         : "";
+        EXPECT_EQ(messages[thread], expected) << "thread " << thread;
+    }
+    EXPECT_EQ(
+        test::ReadFileBytes(kept),
+        std::vector<unsigned char>({'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', 's'}));
+    EXPECT_EQ(test::FolderEntries(dir.path()).size(), 1u + 4 * 10) << "kept.png and the good ones";
+}
+
+TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("chart.jpg"));
+    test::WriteFileBytes(target, "old");
+    {
+        const std::vector<unsigned char> bytes = {'n', 'e', 'w'};
+        StagedFile staged = StageFileContents(target, bytes);
+        EXPECT_EQ(test::FolderEntries(dir.path()).size(), 2u) << "the target and the staged file";
+        FlushStagedFile(staged);
+    }
+    EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
+    EXPECT_EQ(test::ReadFileBytes(target), std::vector<unsigned char>({'o', 'l', 'd'}));
+}
+
+}  // namespace
+}  // namespace bio

@@ -1,0 +1,66 @@
+// The tool's JPEG files are the bytes libjpeg-turbo's cjpeg makes from the same pixels as RGB
+// samples, for real charts: reference requests, every month of a leap year and of a common year.
+// Whatever route the pixels take into the encoder, the files must not change.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include "tool_run.h"
+
+namespace {
+
+using bio::test::RunTool;
+using bio::test::ToolRun;
+
+class JpegBytes : public bio::test::ToolTest {
+  protected:
+    // cjpeg's file of the pixels of the PNG `png`, with the tool's settings.
+    QByteArray Cjpeg(const QString& png) const {
+        const QString ppm = Path(QStringLiteral("pixels.ppm"));
+        const QString jpeg = Path(QStringLiteral("cjpeg.jpg"));
+        const QImage pixels = QImage(png).convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(pixels.isNull()) << png.toStdString();
+        EXPECT_TRUE(pixels.save(ppm, "PPM"));
+        QProcess process;
+        process.start(
+            QStringLiteral(BIORHYTHM_CJPEG),
+            {"-quality", "90", "-dct", "float", "-sample", "2x2,1x1,1x1", "-outfile", jpeg, ppm});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        return Read(QStringLiteral("cjpeg.jpg"));
+    }
+};
+
+TEST_F(JpegBytes, EveryChartIsCjpegsFileOfItsPixels) {
+    const QString cjpeg = QStringLiteral(BIORHYTHM_CJPEG);
+    if (cjpeg.isEmpty() || cjpeg.endsWith(QStringLiteral("NOTFOUND"))) {
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    }
+    QFile csv(Path("in.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(
+        "day,month,year,name,maiden,period_month,period_year\n"
+        "15,6,1980,Ab Cd,Ef,3,2000\n"
+        "10,2,1980,\"Novak, Jan\",,3,1981\n"
+        "20,1,1984,Mária Kováčová,Horváthová,2,1984\n"
+        "31,2,1980,Zz,,3,1980\n"
+        "15,1,1900,Qq,,3,1900\n"
+        "1,1,2000,Leap Year,,99,2024\n"
+        "29,2,1996,Common Year,,99,2023\n");
+    csv.close();
+    for (const char* extension : {"png", "jpg"}) {
+        const ToolRun run = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
+                                     Path(QStringLiteral("c{n}.%1").arg(extension))});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    }
+    const QStringList jpegs = Files().filter(QStringLiteral(".jpg"));
+    ASSERT_EQ(jpegs.size(), 5 + 2 * 12);
+    for (const QString& name : jpegs) {
+        const QString png = name.chopped(4) + QStringLiteral(".png");
+        EXPECT_TRUE(Read(name) == Cjpeg(Path(png))) << name.toStdString();
+    }
+}
+
+}  // namespace
