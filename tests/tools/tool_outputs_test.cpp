@@ -22,7 +22,6 @@ using bio::test::ShellRequest;
 using bio::test::ToolRun;
 using ToolOutputs = bio::test::ToolTest;
 
-
 struct FormatCase {
     const char* extension;
     const char* format;
