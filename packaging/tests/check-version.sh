@@ -18,7 +18,9 @@ mkdir -p "$scratch"
 dpkg-deb -x "$deb" "$scratch/root"
 root=$scratch/root
 
-same "biorhythm-render --version" "$(QT_QPA_PLATFORM=offscreen "$renderer" --version | sed -n 's/^biorhythm-render //p')"
+for program in "$renderer" "$root/usr/bin/biorhythm-render"; do
+    same "$program --version" "$(QT_QPA_PLATFORM=offscreen "$program" --version | sed -n 's/^biorhythm-render //p')"
+done
 for page in biorhythm biorhythm-render; do
     th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 's/^\.TH [^ ]* 1 "[^"]*" "biorhythm \([^"]*\)".*/\1/p')
     same "$page(1)" "$th"
