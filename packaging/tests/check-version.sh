@@ -22,8 +22,10 @@ for program in "$renderer" "$root/usr/bin/biorhythm-render"; do
     same "$program --version" "$(QT_QPA_PLATFORM=offscreen "$program" --version | sed -n 's/^biorhythm-render //p')"
 done
 for page in biorhythm biorhythm-render; do
-    th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 's/^\.TH [^ ]* 1 "[^"]*" "biorhythm \([^"]*\)".*/\1/p')
-    same "$page(1)" "$th"
+    th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n '/^\.TH /p')
+    same "$page(1)" "$(echo "$th" | sed -n 's/^\.TH [^ ]* 1 "[^"]*" "biorhythm \([^"]*\)".*/\1/p')"
+    # The release's month, as "December 2026".
+    echo "$th" | grep -Eq '^\.TH [^ ]+ 1 "[A-Z][a-z]+ [0-9]{4}" ' || fail "$page(1) has no month and year: $th"
 done
 same "package file name" "$(basename "$deb" | sed -n 's/^biorhythm_\([^_]*\)_.*\.deb$/\1/p')"
 same "package Version" "$(dpkg-deb -f "$deb" Version)"
