@@ -6,6 +6,9 @@ BUILD_TYPE  ?= RelWithDebInfo
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc)
 WERROR      ?= ON
+# The one version, as CMakeLists.txt's project() names it.
+VERSION     := $(shell sed -n 's/^project.biorhythm VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+DIST_DIR    ?= $(BUILD_DIR)
 
 # Debian's packages only, in four sets, so that a first `make run` installs the least.
 # Building and running the two programs.
@@ -53,7 +56,7 @@ CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD
 	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
 
 .PHONY: all deps deps-run deps-package deps-test deps-bench configure configure-light programs \
-	build run test test-asan bench install package clean format
+	build run test test-asan bench install package dist clean format
 
 all: build
 
@@ -120,6 +123,17 @@ install: deps-run configure-light
 package: deps-package configure-light
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# The source release of the commit checked out: only what is committed, under one folder
+# biorhythm-VERSION/, with the commit's date on every member; gzip -n stores no name or time.
+dist:
+	@[ -n "$(VERSION)" ] || { echo "make dist: no version in CMakeLists.txt's project()" >&2; exit 1; }
+	@git diff-index --quiet HEAD -- || echo "make dist: uncommitted changes are left out" >&2
+	mkdir -p $(DIST_DIR)
+	git -c tar.umask=0022 archive --format=tar --prefix=biorhythm-$(VERSION)/ HEAD | gzip -9 -n >$(DIST_DIR)/biorhythm-$(VERSION).tar.gz.tmp
+	mv $(DIST_DIR)/biorhythm-$(VERSION).tar.gz.tmp $(DIST_DIR)/biorhythm-$(VERSION).tar.gz
+	cd $(DIST_DIR) && sha256sum biorhythm-$(VERSION).tar.gz >SHA256SUMS.tmp && mv SHA256SUMS.tmp SHA256SUMS
+	@echo "$(DIST_DIR)/biorhythm-$(VERSION).tar.gz and $(DIST_DIR)/SHA256SUMS written"
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

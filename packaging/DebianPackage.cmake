@@ -14,8 +14,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
      "chart and saves it as a JPEG picture; period month 99 steps through the"
      "twelve months of a year."
      ""
-     "The companion program biorhythm-render writes the same charts as PNG or"
-     "JPEG files without a display, for scripts.")
+     "The companion program biorhythm-render writes the same charts as PNG,"
+     "JPEG or PDF files without a display, for scripts, also many at once"
+     "from a CSV file.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Strips the programs; the install rules also drop their .comment section then.
 set(CPACK_STRIP_FILES ON)
@@ -30,4 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 # The Wayland platform plugin is a package of its own; without it a Wayland session falls back to
 # XWayland, and QT_QPA_PLATFORM=wayland aborts.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The same bytes from the same commit: see ReproducibleDeb.cmake.
+set(CPACK_BIORHYTHM_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/ReproducibleDeb.cmake)
 include(CPack)

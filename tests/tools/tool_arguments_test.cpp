@@ -42,7 +42,7 @@ TEST_F(ToolArguments, VersionIsTheProjectVersion) {
     for (const char* flag : {"--version", "-V"}) {
         const ToolRun run = RunTool({QString::fromLatin1(flag)});
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out, "biorhythm-render 1.0.0\n");
+        EXPECT_EQ(run.out, "biorhythm-render " BIORHYTHM_VERSION "\n");
     }
 }
 
