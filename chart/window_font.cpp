@@ -11,13 +11,18 @@ namespace bio {
 namespace {
 
 // The file of Liberation Mono Bold as fontconfig lists it, empty when none is installed: asked
-// of fontconfig itself, since a Qt platform without a font database ("minimal") sees none.
+// of fontconfig itself, since a Qt platform without a font database ("minimal") sees none. A
+// configuration of its own, freed here, leaves fontconfig's default one to Qt.
 QString LiberationMonoBoldFile() {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) {
+        return {};
+    }
     FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Liberation Mono",
                                         FC_WEIGHT, FcTypeInteger, FC_WEIGHT_BOLD, nullptr);
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
     FcFontSet* fonts =
-        pattern != nullptr && objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+        pattern != nullptr && objects != nullptr ? FcFontList(config, pattern, objects) : nullptr;
     QString file;
     FcChar8* name = nullptr;
     if (fonts != nullptr && fonts->nfont > 0 &&
@@ -33,6 +38,7 @@ QString LiberationMonoBoldFile() {
     if (pattern != nullptr) {
         FcPatternDestroy(pattern);
     }
+    FcConfigDestroy(config);
     return file;
 }
 

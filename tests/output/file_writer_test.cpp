@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <ostream>
 #include <random>
 #include <string>
@@ -158,15 +159,24 @@ TEST(FileWriter, TooManyOpenFilesIsTheReason) {
     rlimit low = old;
     low.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Read only once the limit is lifted: the sanitizers' checks of the call need descriptors.
+    std::exception_ptr error;
+    try {
+        ReplaceFileContents(path, kContent);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    setrlimit(RLIMIT_NOFILE, &old);
     std::string what;
     QString reason;
     try {
-        ReplaceFileContents(path, kContent);
+        if (error) {
+            std::rethrow_exception(error);
+        }
     } catch (const FileWriteError& e) {
         what = e.what();
         reason = e.reason();
     }
-    setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(what, CannotCreate(path));
     EXPECT_EQ(reason, QStringLiteral("Too many open files"));
     EXPECT_TRUE(test::FolderEntries(dir.path()).isEmpty());

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "tool_run.h"
+#include "under_asan.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
         GTEST_SKIP() << "strace is not installed";
     }
+#ifdef BIORHYTHM_UNDER_ASAN
+    GTEST_SKIP() << "LeakSanitizer does not run under ptrace";
+#endif
     QByteArray csv = "day,month,year,name,maiden,period_month,period_year\n";
     for (int row = 1; row <= 70; ++row) {
         csv += "15,6,1980,A,," + QByteArray::number(row % 12 + 1) + ",2000\n";
