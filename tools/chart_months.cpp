@@ -47,8 +47,10 @@ void DrawRequestCharts(CalcState& state, const RenderInputs& inputs, const Chart
     }
     for (int month = first; month <= last; ++month) {
         state.PeriodMonth = month;
+        // No target stays no target: a month has no file to name then.
+        const bool monthFile = allMonths && !target.path.isEmpty();
         DrawnChart drawn{
-            allMonths ? MonthFileName(target.path, month) : target.path, {}, target.descriptor};
+            monthFile ? MonthFileName(target.path, month) : target.path, {}, target.descriptor};
         // One raster per thread, reset for every chart.
         thread_local QImage chart;
         ResetToTemplate(chart);

@@ -233,6 +233,21 @@ TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
     EXPECT_EQ(Read("c2.png"), reference_);
 }
 
+// JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
+// batch: there is no name to number.
+TEST_F(ToolLimits, JsonAloneWritesNoFile) {
+    WriteFile("in.csv", QByteArray(kHeader) + "15,6,1980,A,,99,2000\n");
+    const ToolRun single = RunShell(
+        QStringLiteral("\"$TOOL\" %1 --json").arg(ShellRequest(QStringLiteral("99"))), dir_.path());
+    EXPECT_EQ(single.exitCode, 0) << single.err.constData();
+    EXPECT_EQ(single.out.count('\n'), 12);
+    const ToolRun batch =
+        RunShell(QStringLiteral("\"$TOOL\" --batch in.csv --today 2024-06-01 --json"), dir_.path());
+    EXPECT_EQ(batch.exitCode, 0) << batch.err.constData();
+    EXPECT_EQ(batch.out.count('\n'), 12);
+    EXPECT_EQ(Files(), QStringList{QStringLiteral("in.csv")});
+}
+
 // The chart is written whether or not its JSON line can be; a month's line comes only after
 // its file is written.
 TEST_F(ToolLimits, JsonLinesFollowTheirFiles) {
