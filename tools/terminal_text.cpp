@@ -75,8 +75,11 @@ QString DecodedUtf8(const QByteArray& bytes) {
 }
 
 bool HasUndecodedBytes(const QString& text) {
-    for (const QChar c : text) {
-        if (IsEscapedByte(c.unicode())) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        // The low half of a pair (a code point past U+FFFF) may fall where bytes are kept.
+        if (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            ++at;
+        } else if (IsEscapedByte(text[at].unicode())) {
             return true;
         }
     }
