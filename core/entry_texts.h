@@ -4,7 +4,9 @@
 
 namespace bio {
 
-// The texts of the seven entry fields, as 8-bit strings.
+// The seven texts a chart is drawn from: the window's entry fields, or the renderer's options or
+// a batch row's columns (request_fields.h maps them). Names are UTF-8; numbers are the digits
+// as typed.
 struct EntryTexts {
     std::string Input1;    // birth day
     std::string Input2;    // birth month
