@@ -8,18 +8,19 @@
 
 namespace bio {
 
-ChartCanvas::ChartCanvas(QImage& image)
+ChartCanvas::ChartCanvas(QImage& image, GlyphCache& glyphs)
     : image_(image),
       pen_(qRgb(0, 0, 0)),
       brush_(qRgb(255, 255, 255)),
       fontColor_(qRgb(0, 0, 0)),
       font_(WindowFont()),
-      glyphs_(&GlyphMasks::For(font_, kBaselineOffset + 1)) {}
+      cache_(glyphs),
+      glyphs_(&cache_.For(font_, kBaselineOffset + 1)) {}
 
 void ChartCanvas::SetFont(const QFont& font) {
     font_ = font;
     // QPainter's baseline lies below the row the capitals stand on.
-    glyphs_ = &GlyphMasks::For(font_, kBaselineOffset + 1);
+    glyphs_ = &cache_.For(font_, kBaselineOffset + 1);
 }
 
 void ChartCanvas::Plot(int x, int y, QRgb color) {

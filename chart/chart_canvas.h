@@ -16,9 +16,12 @@ namespace bio {
 // differ from the chart's. Everything is clipped to the image.
 class ChartCanvas {
   public:
-    // `image` must be Format_RGB32 and outlive the canvas. Starts with a black pen, a white
-    // brush, black font colour and the window font.
-    explicit ChartCanvas(QImage& image);
+    // `image` must be Format_RGB32 and outlive the canvas, as must `glyphs`, which only the
+    // calling thread may use. Starts with a black pen, a white brush, black font colour and the
+    // window font.
+    ChartCanvas(QImage& image, GlyphCache& glyphs);
+    // With the calling thread's glyphs.
+    explicit ChartCanvas(QImage& image) : ChartCanvas(image, GlyphCache::OfThisThread()) {}
 
     void SetPenColor(QRgb color) { pen_ = color; }
     void SetBrushColor(QRgb color) { brush_ = color; }
@@ -60,7 +63,8 @@ class ChartCanvas {
     QRgb brush_;
     QRgb fontColor_;
     QFont font_;
-    GlyphMasks* glyphs_;  // the shapes of font_, shared by every canvas
+    GlyphCache& cache_;
+    GlyphMasks* glyphs_;  // the shapes of font_, from cache_
     QPoint current_;
 };
 

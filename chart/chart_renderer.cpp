@@ -38,8 +38,8 @@ void DrawValueRow(const CalcState& state, ChartCanvas& canvas, std::int32_t phas
     }
 }
 
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs) {
-    ChartCanvas canvas(image);
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphCache& glyphs) {
+    ChartCanvas canvas(image, glyphs);
     canvas.SetFont(WindowFont());
     canvas.SetFontColor(kBlack);
 

@@ -21,8 +21,12 @@ struct RenderInputs {
     QLocale locale;  // its short date format writes the date of processing
 };
 
-// Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template.
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs);
+// Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template,
+// with the glyphs of `glyphs` (the calling thread's when not given).
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphCache& glyphs);
+inline void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs) {
+    RenderChart(state, image, inputs, GlyphCache::OfThisThread());
+}
 
 // One cycle curve over days 0..DaysInMonth with the curve parameters of `state`; leaves the pen
 // in `color`.

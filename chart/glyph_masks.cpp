@@ -2,8 +2,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <map>
-#include <memory>
 #include <utility>
 
 namespace bio {
@@ -30,7 +28,11 @@ char32_t CodeOf(const QString& character) {
 
 }  // namespace
 
-GlyphMasks::GlyphMasks(const QFont& font, int baseline) : font_(font), baseline_(baseline) {}
+GlyphMasks::GlyphMasks(const QFont& font, int baseline)
+    : drawnSinceCleanup_(nullptr), font_(font), baseline_(baseline) {}
+
+GlyphMasks::GlyphMasks(const QFont& font, int baseline, std::size_t& drawnSinceCleanup)
+    : drawnSinceCleanup_(&drawnSinceCleanup), font_(font), baseline_(baseline) {}
 
 const GlyphMask& GlyphMasks::Of(const QString& character) {
     const char32_t code = CodeOf(character);
@@ -40,10 +42,9 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
     }
     // Qt keeps what it needed for every character drawn (fallback faces, their glyphs) in the
     // thread's font cache, which has no limit of its own: it is emptied now and then, so that it
-    // stays as bounded as the masks.
-    thread_local std::size_t drawnSinceCleanup = 0;
-    if (++drawnSinceCleanup > kQtCacheTurnover) {
-        drawnSinceCleanup = 0;
+    // stays as bounded as the masks. A set of its own (not in a cache) leaves Qt's alone.
+    if (drawnSinceCleanup_ != nullptr && ++*drawnSinceCleanup_ > kQtCacheTurnover) {
+        *drawnSinceCleanup_ = 0;
         QFont::cleanup();
     }
     QImage scratch(kScratchWidth, kScratchHeight, QImage::Format_RGB32);
@@ -79,15 +80,17 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
     return recent_.front().second;
 }
 
-GlyphMasks& GlyphMasks::For(const QFont& font, int baseline) {
-    // One set per thread: a batch draws charts on several threads at once, and each fills its
-    // own masks without locking.
-    thread_local std::map<std::pair<QString, int>, std::unique_ptr<GlyphMasks>> shared;
-    auto& masks = shared[{font.key(), baseline}];
+GlyphMasks& GlyphCache::For(const QFont& font, int baseline) {
+    auto& masks = sets_[{font.key(), baseline}];
     if (!masks) {
-        masks = std::make_unique<GlyphMasks>(font, baseline);
+        masks.reset(new GlyphMasks(font, baseline, drawnSinceCleanup_));
     }
     return *masks;
+}
+
+GlyphCache& GlyphCache::OfThisThread() {
+    thread_local GlyphCache cache;
+    return cache;
 }
 
 }  // namespace bio

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 #include <list>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +31,8 @@ class GlyphMasks {
   public:
     // `baseline` is the row of the QPainter baseline below the cell top.
     GlyphMasks(const QFont& font, int baseline);
+    GlyphMasks(const GlyphMasks&) = delete;
+    GlyphMasks& operator=(const GlyphMasks&) = delete;
 
     // The mask of one character (one QChar or a surrogate pair); valid until the next call.
     const GlyphMask& Of(const QString& character);
@@ -38,15 +42,35 @@ class GlyphMasks {
     // How many masks a set keeps at most.
     static constexpr std::size_t kCapacity = 512;
 
-    // The masks of a font for the calling thread.
-    static GlyphMasks& For(const QFont& font, int baseline);
-
   private:
+    friend class GlyphCache;
+    GlyphMasks(const QFont& font, int baseline, std::size_t& drawnSinceCleanup);
+
+    std::size_t* drawnSinceCleanup_;
     QFont font_;
     int baseline_;
     // Most recently used first.
     std::list<std::pair<char32_t, GlyphMask>> recent_;
     std::unordered_map<char32_t, decltype(recent_)::iterator> masks_;
+};
+
+// The glyph masks of every font one drawing thread uses. Each thread that draws charts has its
+// own, filled without locking: a batch's workers each own one, the window uses its thread's.
+class GlyphCache {
+  public:
+    GlyphCache() = default;
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
+
+    GlyphMasks& For(const QFont& font, int baseline);
+
+    // The cache of the calling thread, for code that does not bring one.
+    static GlyphCache& OfThisThread();
+
+  private:
+    std::map<std::pair<QString, int>, std::unique_ptr<GlyphMasks>> sets_;
+    // Shared by the sets: Qt's font cache that it bounds is the thread's, not a font's.
+    std::size_t drawnSinceCleanup_ = 0;
 };
 
 }  // namespace bio

@@ -1,17 +1,25 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <cstdio>
-#include <functional>
-#include <stdexcept>
+#include <csv.h>
 
-#include "render_options.h"
+#include <QString>
+#include <array>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "entry_texts.h"
+#include "request_fields.h"
 #include "terminal_text.h"
 
 namespace bio {
 
-// A batch file that cannot be read as CSV; what() says where.
+// A batch file that cannot be read as CSV, or whose header does not name the columns; what()
+// says where.
 class BatchFileError : public std::runtime_error {
   public:
     // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
@@ -19,33 +27,60 @@ class BatchFileError : public std::runtime_error {
         : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
 };
 
-// The columns of a batch file's header, by position.
+// Where the header put each request field: the position of kRequestFields[i]'s column, -1 when
+// missing (only optional ones may be).
 struct BatchColumns {
     int count = 0;  // fields of the header
-    int day = -1;
-    int month = -1;
-    int year = -1;
-    int name = -1;
-    int maiden = -1;  // may be missing
-    int periodMonth = -1;
-    int periodYear = -1;
+    std::array<int, kRequestFields.size()> position{};
+};
+
+// One data row: its number (1 for the first after the header) and its fields' bytes.
+struct BatchRecord {
+    int row = 0;
+    std::vector<std::string> fields;
 };
 
 // Reads an RFC 4180 file (quoted fields, CR LF or LF, UTF-8; a byte-order mark is skipped) one
-// record at a time: the first record is the header, each later one is handed to `onRow` with its
-// number (1 for the first after the header). Memory stays that of one record. Throws UsageError
-// for a header that lacks a needed column or names one twice, and BatchFileError for a file that
-// is not CSV or cannot be read.
+// record at a time, on request. Memory stays that of one read buffer's records. Throws
+// BatchFileError for a file that is not CSV or cannot be read, and for a header that is missing,
+// lacks a needed column or names one twice.
 class BatchReader {
   public:
-    using RowHandler = std::function<void(int row, const QStringList& fields)>;
+    // Reads the header.
+    BatchReader(std::FILE* file, const QString& fileName);
+    ~BatchReader();
+    BatchReader(const BatchReader&) = delete;
+    BatchReader& operator=(const BatchReader&) = delete;
 
-    // Reads the whole stream.
-    static BatchColumns Read(std::FILE* file, const QString& fileName, const RowHandler& onRow);
+    const BatchColumns& Columns() const { return columns_; }
 
-    // The request of a row; a row whose field count differs from the header's throws
-    // std::runtime_error.
-    static ChartRequest RequestOf(const BatchColumns& columns, const QStringList& fields);
+    // The next data row; none at the end of the file.
+    std::optional<BatchRecord> Next();
+
+    // The request of a row. A row whose field count differs from the header's, or whose name is
+    // not UTF-8, throws std::runtime_error saying so.
+    static EntryTexts RequestOf(const BatchColumns& columns, const BatchRecord& record);
+
+  private:
+    static void OnField(void* data, std::size_t size, void* self);
+    static void OnRecord(int end, void* self);
+    // Parses more of the file, until a record is ready or the file ends.
+    void ReadMore();
+    [[noreturn]] void ThrowParseError();
+    void TakeColumns(const std::vector<std::string>& header);
+
+    std::FILE* file_;
+    QString fileName_;
+    csv_parser parser_{};
+    bool first_ = true;  // no byte read yet: a byte-order mark may come
+    bool ended_ = false;
+    std::exception_ptr failure_;       // thrown by a callback, kept out of libcsv's C frames
+    std::exception_ptr deferred_;      // thrown once the rows before it are handed out
+    std::vector<std::string> fields_;  // of the record being parsed
+    std::deque<std::vector<std::string>> ready_;
+    int parsed_ = 0;  // records parsed, the header included
+    int handedOut_ = 0;
+    BatchColumns columns_;
 };
 
 }  // namespace bio

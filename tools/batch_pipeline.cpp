@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "chart_months.h"
 #include "render_tool.h"
 
 namespace bio {
@@ -22,15 +23,31 @@ QString FailureText(const std::exception& error) {
 
 constexpr char kOutOfMemory[] = "out of memory";
 
+// Threads that wait for the disk cost little, but not nothing.
+constexpr int kMaxWriters = 64;
+
 }  // namespace
 
-template <typename Body>
-std::vector<std::thread> BatchPipeline::Start(int count, const Body& body) {
+BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, bool writesFiles) {
+    Threads threads;
+    threads.drawers =
+        std::clamp(jobs > 0 ? jobs : static_cast<int>(std::thread::hardware_concurrency()), 1,
+                   std::max(rows, 1));
+    threads.writers = writesFiles ? std::min(3 * threads.drawers, kMaxWriters) : 0;
+    return threads;
+}
+
+std::thread BatchPipeline::StartThread(std::function<void()> body) {
+    return std::thread(std::move(body));
+}
+
+std::vector<std::thread> BatchPipeline::Start(int count, const ThreadStarter& start,
+                                              const std::function<void()>& body) {
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         try {
-            threads.emplace_back(body);
+            threads.push_back(start(body));
         } catch (const std::system_error& e) {
             // A limit on threads (ulimit -u) or on memory for their stacks.
             startProblem_ = QString::fromLocal8Bit(e.code().message().c_str());
@@ -40,11 +57,13 @@ std::vector<std::thread> BatchPipeline::Start(int count, const Body& body) {
     return threads;
 }
 
-BatchPipeline::BatchPipeline(int drawers, int writers, ToolIo& io, OnResult onResult)
+BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
+                             const ThreadStarter& start)
     : io_(io), onResult_(std::move(onResult)) {
-    writers_ = Start(writers, [this] { WriteLoop(); });
-    drawers_ = Start(drawers, [this] { DrawLoop(); });
+    writers_ = Start(threads.writers, start, [this] { WriteLoop(); });
+    drawers_ = Start(threads.drawers, start, [this] { DrawLoop(); });
     if (drawers_.empty()) {
+        ownContext_ = std::make_unique<RenderContext>();
         // The calling thread draws; writers would only add a hand-over.
         {
             const std::lock_guard lock(mutex_);
@@ -80,16 +99,16 @@ BatchPipeline::~BatchPipeline() {
     }
 }
 
-void BatchPipeline::Add(int row, Draw draw) {
+void BatchPipeline::Add(int row, Render render) {
     std::unique_lock lock(mutex_);
     Admit(lock);
     Row& added = rows_.emplace_back();
     added.number = row;
-    added.draw = std::move(draw);
+    added.render = std::move(render);
     added.charts.reserve(12);
     if (drawers_.empty()) {
         lock.unlock();
-        DrawRow(added);
+        DrawRow(added, *ownContext_);
         lock.lock();
         added.drawn = true;
         Deliver(lock);
@@ -164,6 +183,12 @@ RowResult BatchPipeline::ResultOf(const Row& row) {
 }
 
 void BatchPipeline::DrawLoop() {
+    // Made before the lock is taken: the first allocation of a thread's raster may fail.
+    std::unique_ptr<RenderContext> context;
+    try {
+        context = std::make_unique<RenderContext>();
+    } catch (const std::bad_alloc&) {
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
         drawWork_.wait(lock, [&] { return closing_ || !toDraw_.empty(); });
@@ -173,7 +198,12 @@ void BatchPipeline::DrawLoop() {
         Row& row = *toDraw_.front();
         toDraw_.pop_front();
         lock.unlock();
-        DrawRow(row);
+        if (context) {
+            DrawRow(row, *context);
+        } else {
+            row.drawFailed = true;  // out of memory, as the row says
+            row.render = nullptr;
+        }
         lock.lock();
         row.drawn = true;
         progress_.notify_all();
@@ -181,9 +211,17 @@ void BatchPipeline::DrawLoop() {
 }
 
 // Runs on a drawer (or the calling thread); the row's record is its own until it is drawn.
-void BatchPipeline::DrawRow(Row& row) {
+void BatchPipeline::DrawRow(Row& row, RenderContext& context) {
     try {
-        row.draw([&](RowChart&& chart) { Submit(row, std::move(chart)); });
+        RenderedRow drawn = row.render(context);
+        row.render = nullptr;  // frees what the row's drawing held
+        for (RowChart& chart : drawn.charts) {
+            Submit(row, std::move(chart));
+        }
+        if (drawn.failed) {
+            row.drawFailed = true;
+            row.drawError = std::move(drawn.error);
+        }
     } catch (const std::bad_alloc&) {
         row.drawFailed = true;
     } catch (const std::exception& e) {
@@ -193,7 +231,7 @@ void BatchPipeline::DrawRow(Row& row) {
         row.drawFailed = true;
         row.drawError = QStringLiteral("unexpected failure");
     }
-    row.draw = nullptr;  // frees what the row's drawing held
+    row.render = nullptr;
 }
 
 void BatchPipeline::Submit(Row& row, RowChart&& chart) {
@@ -237,7 +275,7 @@ void BatchPipeline::WriteOne(Row& row, std::size_t chart, const RowChart& data) 
     QString error;
     bool written = false;
     try {
-        io_.SaveFile(data.path, data.bytes);
+        WriteChart(data, io_);
         written = true;
     } catch (const std::bad_alloc&) {
     } catch (const std::exception& e) {

@@ -6,20 +6,15 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "render_row.h"
 #include "tool_io.h"
 
 namespace bio {
-
-// One chart of a row, drawn and encoded, with the JSON line that is printed once it is written.
-struct RowChart {
-    QString path;  // empty: no file, only the JSON line
-    std::vector<unsigned char> bytes;
-    QByteArray json;
-};
 
 // What a row came to, handed over in row order.
 struct RowResult {
@@ -41,13 +36,24 @@ struct RowResult {
 // running out of memory included, is that row's error; it never ends the process.
 class BatchPipeline {
   public:
-    // Draws one row's charts, handing each to the sink in order; throws for a failure that ends
-    // the row.
-    using Sink = std::function<void(RowChart&&)>;
-    using Draw = std::function<void(const Sink&)>;
+    // Draws one row's charts with the drawing thread's context.
+    using Render = std::function<RenderedRow(RenderContext&)>;
     using OnResult = std::function<void(int row, const RowResult&)>;
+    // Starts a thread running `body`; throws std::system_error when the system refuses.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
-    BatchPipeline(int drawers, int writers, ToolIo& io, OnResult onResult);
+    // How many threads a batch asks for.
+    struct Threads {
+        int drawers = 1;
+        int writers = 0;
+    };
+    // --jobs drawers (0: one per core), no more than rows; the writers mostly wait for each
+    // file's flush before it replaces its name, so a few per drawer keep the disk busy. No
+    // writers when no file is written.
+    static Threads ThreadsFor(int jobs, int rows, bool writesFiles);
+
+    BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
+                  const ThreadStarter& start = StartThread);
     ~BatchPipeline();  // waits for the rows in flight, without handing them over
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
@@ -58,11 +64,16 @@ class BatchPipeline {
     const QString& StartProblem() const { return startProblem_; }
 
     // Adds the next row (rows come numbered 1, 2, 3 ...), first handing over the finished ones.
-    void Add(int row, Draw draw);
+    void Add(int row, Render render);
     // Adds a row that needs no drawing: its result goes out in its turn.
     void AddFinished(int row, RowResult result);
     // Waits for every row and hands the rest over.
     void Finish();
+
+    // The rows between being added and being handed over, at most.
+    std::size_t Window() const { return window_; }
+
+    static std::thread StartThread(std::function<void()> body);
 
   private:
     struct Chart {
@@ -72,7 +83,7 @@ class BatchPipeline {
     };
     struct Row {
         int number = 0;
-        Draw draw;  // freed once drawn
+        Render render;  // freed once drawn
         bool addedFinished = false;
         RowResult finished;  // for a row added finished
         std::vector<Chart> charts;
@@ -89,15 +100,15 @@ class BatchPipeline {
 
     void DrawLoop();
     void WriteLoop();
-    void DrawRow(Row& row);
+    void DrawRow(Row& row, RenderContext& context);
     void Submit(Row& row, RowChart&& chart);
     void WriteOne(Row& row, std::size_t chart, const RowChart& data);
     void Admit(std::unique_lock<std::mutex>& lock);
     void Deliver(std::unique_lock<std::mutex>& lock);
     bool FrontDone() const;
     static RowResult ResultOf(const Row& row);
-    template <typename Body>
-    std::vector<std::thread> Start(int count, const Body& body);
+    std::vector<std::thread> Start(int count, const ThreadStarter& start,
+                                   const std::function<void()>& body);
 
     ToolIo& io_;
     OnResult onResult_;
@@ -116,6 +127,7 @@ class BatchPipeline {
     bool writersClosing_ = false;
     std::vector<std::thread> writers_;
     std::vector<std::thread> drawers_;
+    std::unique_ptr<RenderContext> ownContext_;  // the calling thread's, when it draws
 };
 
 }  // namespace bio

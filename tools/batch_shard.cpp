@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "render_options.h"
+#include "usage_error.h"
 
 namespace bio {
 

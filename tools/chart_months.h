@@ -1,32 +1,13 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
-#include <functional>
-#include <optional>
-#include <vector>
+#include <QStringList>
 
 #include "calc_state.h"
-#include "chart_file_format.h"
-#include "chart_renderer.h"
+#include "render_row.h"
 #include "tool_io.h"
 
 namespace bio {
-
-// Where the charts of one request go.
-struct ChartTarget {
-    QString path;  // a file; "-" for standard output; empty for none
-    ChartFileFormat format = ChartFileFormat::Png;
-    std::optional<QDateTime> pdfCreated;  // none: the clock's
-    int descriptor = -1;                  // the open descriptor `path` names, else -1
-};
-
-// One chart of a request, drawn and encoded for its target.
-struct DrawnChart {
-    QString path;                      // as ChartTarget::path, with the month for period 99
-    std::vector<unsigned char> bytes;  // empty when the target is none
-    int descriptor = -1;               // as ChartTarget::descriptor
-};
 
 // The file of month `month` (1..12) of an all-months request: "chart.png" -> "chart-03.png".
 QString MonthFileName(const QString& path, int month);
@@ -39,15 +20,11 @@ bool HasMonthStem(const QString& path);
 // month names for period month 99.
 QStringList ChartPaths(const CalcState& state, const QString& path);
 
-// Draws the charts of an accepted request, one month or, for period month 99, all twelve in
-// order, each on the calling thread's raster reset to the template, and encodes them for the
-// target; hands each to `onChart` with the state of its month. An encoding failure throws
-// std::runtime_error naming the file (std::bad_alloc when memory runs out); the charts before it
-// have been handed over.
-void DrawRequestCharts(CalcState& state, const RenderInputs& inputs, const ChartTarget& target,
-                       const std::function<void(const CalcState&, DrawnChart&&)>& onChart);
+// "{n}" of a batch's pattern replaced by the row number, zero-padded to `digits`.
+QString BatchFileName(const QString& pattern, int row, int digits);
 
-// Writes a drawn chart to its file or to standard output; for no target, nothing.
-void WriteChart(const DrawnChart& chart, ToolIo& io);
+// Writes a drawn chart to its file, its descriptor or standard output; for no target, nothing.
+// Throws std::runtime_error.
+void WriteChart(const RowChart& chart, ToolIo& io);
 
 }  // namespace bio

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "parse_input.h"
 #include "text_to_int.h"
@@ -20,35 +21,41 @@ class CollectingReporter final : public MessageReporter {
     QStringList lines;
 };
 
-void CheckDigits(const QString& value, const QString& name, int maxDigits) {
-    const bool digitsOnly = std::all_of(value.begin(), value.end(), [](QChar c) {
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    });
-    if (!digitsOnly || value.isEmpty() || value.size() > maxDigits) {
+void CheckDigits(const std::string& value, const QString& name, int maxDigits) {
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly || value.empty() || std::cmp_greater(value.size(), maxDigits)) {
         const QString wanted = maxDigits == 2 ? QStringLiteral("1 or 2 digits")
                                               : QStringLiteral("1 to %1 digits").arg(maxDigits);
-        throw FieldError(QStringLiteral("%1 wants %2, not '%3'").arg(name, wanted, value));
+        throw FieldError(
+            QStringLiteral("%1 wants %2, not '%3'").arg(name, wanted, FieldText(value)));
     }
 }
 
 // What the window's field shows once the focus leaves it: the number without leading zeros.
-std::string Normalised(const QString& digits) {
-    return std::to_string(TextToInt(digits.toStdString()));
+std::string Normalised(const std::string& digits) {
+    return std::to_string(TextToInt(digits));
 }
 
-QString RuleText(RefusedRule rule, const FieldNames& names) {
+QString RuleText(RefusedRule rule, FieldNaming naming) {
+    const auto name = [naming](std::string EntryTexts::*text) {
+        return FieldName(FieldOf(text), naming);
+    };
     switch (rule) {
         case RefusedRule::BirthMonth:
-            return QStringLiteral("the birth month (%1) must be 1 to 12").arg(names.month);
+            return QStringLiteral("the birth month (%1) must be 1 to 12")
+                .arg(name(&EntryTexts::Input2));
         case RefusedRule::BirthDay:
-            return QStringLiteral("the birth day (%1) must be 1 to 31").arg(names.day);
+            return QStringLiteral("the birth day (%1) must be 1 to 31")
+                .arg(name(&EntryTexts::Input1));
         case RefusedRule::PeriodBeforeBirth:
             return QStringLiteral("the period (%1/%2) lies before the birth (%3)")
-                .arg(names.periodMonth, names.periodYear, names.year);
+                .arg(name(&EntryTexts::Obdobie1), name(&EntryTexts::Obdobie2),
+                     name(&EntryTexts::Input3));
         case RefusedRule::PeriodMonth:
         case RefusedRule::PeriodMonthDigits:
             return QStringLiteral("the period month (%1) must be 1 to 12, or 99 for all twelve")
-                .arg(names.periodMonth);
+                .arg(name(&EntryTexts::Obdobie1));
         case RefusedRule::None:
             break;
     }
@@ -57,38 +64,39 @@ QString RuleText(RefusedRule rule, const FieldNames& names) {
 
 }  // namespace
 
-FieldNames OptionNames() {
-    return {QStringLiteral("--day"), QStringLiteral("--month"), QStringLiteral("--year"),
-            QStringLiteral("--period-month"), QStringLiteral("--period-year")};
+QString FieldName(const RequestField& field, FieldNaming naming) {
+    const std::string_view name = naming == FieldNaming::Options ? field.option : field.column;
+    const QString text = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    return naming == FieldNaming::Options ? QStringLiteral("--") + text : text;
 }
 
-FieldNames ColumnNames() {
-    return {QStringLiteral("day"), QStringLiteral("month"), QStringLiteral("year"),
-            QStringLiteral("period_month"), QStringLiteral("period_year")};
+QString FieldText(const std::string& text) {
+    return DecodedUtf8(QByteArray::fromStdString(text));
 }
 
-void CheckRequestNumbers(const ChartRequest& request, const FieldNames& names) {
-    CheckDigits(request.day, names.day, 2);
-    CheckDigits(request.month, names.month, 2);
-    CheckDigits(request.year, names.year, 4);
-    CheckDigits(request.periodMonth, names.periodMonth, 2);
-    CheckDigits(request.periodYear, names.periodYear, 4);
+void CheckRequestNumbers(const EntryTexts& request, FieldNaming naming) {
+    for (const RequestField& field : kRequestFields) {
+        if (field.digits > 0) {
+            CheckDigits(request.*field.text, FieldName(field, naming), field.digits);
+        }
+    }
 }
 
-bool IsAllMonths(const QString& periodMonth) {
-    return periodMonth.toInt() == AllMonthsCode;
+bool IsAllMonths(const std::string& periodMonth) {
+    const std::size_t first = periodMonth.find_first_not_of('0');
+    return first != std::string::npos &&
+           periodMonth.compare(first, std::string::npos, std::to_string(AllMonthsCode)) == 0;
 }
 
-RequestOutcome ReadChartRequest(const ChartRequest& request, const FieldNames& names) {
-    CheckRequestNumbers(request, names);
+RequestOutcome ReadChartRequest(const EntryTexts& request, FieldNaming naming) {
+    CheckRequestNumbers(request, naming);
     // The record keeps only ASCII digits, dots and "|" of the texts; the names go in as UTF-8.
-    const EntryTexts fields{Normalised(request.day),
-                            Normalised(request.month),
-                            Normalised(request.year),
-                            request.name.toUtf8().toStdString(),
-                            request.maiden.toUtf8().toStdString(),
-                            Normalised(request.periodMonth),
-                            Normalised(request.periodYear)};
+    EntryTexts fields = request;
+    for (const RequestField& field : kRequestFields) {
+        if (field.digits > 0) {
+            fields.*field.text = Normalised(request.*field.text);
+        }
+    }
     RequestOutcome outcome;
     CalcState state;
     CollectingReporter reporter;
@@ -98,11 +106,11 @@ RequestOutcome ReadChartRequest(const ChartRequest& request, const FieldNames& n
             return outcome;
         }
         outcome.refusal = reporter.lines;
-        outcome.refusal << RuleText(FirstRefusedRule(state, fields.Obdobie1), names);
+        outcome.refusal << RuleText(FirstRefusedRule(state, fields.Obdobie1), naming);
     } catch (const ConversionError& e) {
         // Checked digits always convert; kept so that no failure goes unexplained.
-        outcome.refusal << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(e.what()),
-                                                         names.periodMonth);
+        outcome.refusal << QStringLiteral("%1 (%2)").arg(
+            QString::fromUtf8(e.what()), FieldName(FieldOf(&EntryTexts::Obdobie1), naming));
     }
     return outcome;
 }

@@ -4,24 +4,24 @@
 #include <QStringList>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "calc_state.h"
-#include "render_options.h"
+#include "entry_texts.h"
+#include "request_fields.h"
 #include "terminal_text.h"
 
 namespace bio {
 
-// How the messages name the numeric fields: options on the command line, columns in a batch.
-struct FieldNames {
-    QString day;
-    QString month;
-    QString year;
-    QString periodMonth;
-    QString periodYear;
-};
+// How the messages name the fields: options on the command line, columns in a batch.
+enum class FieldNaming { Options, Columns };
 
-FieldNames OptionNames();
-FieldNames ColumnNames();
+// "--day" or "day".
+QString FieldName(const RequestField& field, FieldNaming naming);
+
+// The text of a field as messages quote it and the chart draws it: UTF-8, with bytes that are
+// not kept as DecodedUtf8 keeps them.
+QString FieldText(const std::string& text);
 
 // A numeric field that no entry field of the window could hold.
 class FieldError : public std::runtime_error {
@@ -34,10 +34,10 @@ class FieldError : public std::runtime_error {
 // Each numeric field must be 1 to its entry field's length of ASCII digits (2 for day, month and
 // period month, 4 for the years); leading zeros are fine. Throws FieldError naming the field and
 // quoting the value.
-void CheckRequestNumbers(const ChartRequest& request, const FieldNames& names);
+void CheckRequestNumbers(const EntryTexts& request, FieldNaming naming);
 
 // Whether a checked period-month text asks for all twelve months.
-bool IsAllMonths(const QString& periodMonth);
+bool IsAllMonths(const std::string& periodMonth);
 
 struct RequestOutcome {
     std::optional<CalcState> accepted;
@@ -46,6 +46,6 @@ struct RequestOutcome {
 
 // Normalises the checked numbers as the window does when a field loses the focus, then reads and
 // validates the request as "Prepocitaj" does.
-RequestOutcome ReadChartRequest(const ChartRequest& request, const FieldNames& names);
+RequestOutcome ReadChartRequest(const EntryTexts& request, FieldNaming naming);
 
 }  // namespace bio

@@ -1,7 +1,6 @@
 #include "render_options.h"
 
 #include <fcntl.h>
-#include <QCommandLineParser>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -11,26 +10,12 @@
 #include "chart_months.h"
 #include "chart_request.h"
 #include "name_target.h"
+#include "request_fields.h"
+#include "usage_error.h"
 
 namespace bio {
 
 namespace {
-
-struct FieldOption {
-    const char* name;
-    QString ChartRequest::*field;
-    bool required;
-};
-
-const FieldOption kFieldOptions[] = {
-    {"day", &ChartRequest::day, true},
-    {"month", &ChartRequest::month, true},
-    {"year", &ChartRequest::year, true},
-    {"name", &ChartRequest::name, true},
-    {"maiden", &ChartRequest::maiden, false},
-    {"period-month", &ChartRequest::periodMonth, true},
-    {"period-year", &ChartRequest::periodYear, true},
-};
 
 constexpr int kMaxJobs = 256;
 
@@ -53,7 +38,7 @@ int JobsOf(const QString& text) {
 }
 
 // The format of the charts: --format, else the output's extension. Throws UsageError.
-ChartFileFormat OutputFormatOf(const RenderOptions& options) {
+ChartFileFormat OutputFormatOf(const OutputSettings& options) {
     if (options.format) {
         return *options.format;
     }
@@ -99,7 +84,8 @@ std::optional<QDateTime> SourceDateEpoch() {
 }
 
 // The descriptor -o names, or -1; refused where the charts of the run could not all go to it.
-int OutputDescriptorOf(const RenderOptions& options, bool isBatch) {
+int OutputDescriptorOf(const OutputSettings& options, const std::string& periodMonth,
+                       bool isBatch) {
     // A batch's rows each have their own file; the first row's name stands for them all.
     const QString name = isBatch ? BatchFileName(options.output, 1, 1) : options.output;
     const std::optional<NameTarget> target = ResolveName(QFile::encodeName(name));
@@ -112,7 +98,7 @@ int OutputDescriptorOf(const RenderOptions& options, bool isBatch) {
     if (isBatch) {
         throw UsageError(what + QStringLiteral(", but a batch writes a file for each row"));
     }
-    if (IsAllMonths(options.request.periodMonth)) {
+    if (IsAllMonths(periodMonth)) {
         throw UsageError(what + QStringLiteral(", but period month 99 writes twelve files"));
     }
     if (fcntl(fd, F_GETFD) < 0) {
@@ -128,144 +114,52 @@ int OutputDescriptorOf(const RenderOptions& options, bool isBatch) {
 
 }  // namespace
 
-QString RenderHelp() {
-    return QStringLiteral(
-        "Usage: biorhythm-render --day D --month M --year Y --name TEXT [--maiden TEXT]\n"
-        "                        --period-month M --period-year Y [OPTION]... -o FILE\n"
-        "  or:  biorhythm-render --batch CSV [OPTION]... -o PATTERN\n"
-        "Draws biorhythm charts of a calendar month: the 23-day physical, 28-day emotional\n"
-        "and 33-day intellectual cycles from the birth date, as the Biorhythm window does.\n"
-        "\n"
-        "The request:\n"
-        "  --day D             birth day, 1 or 2 digits\n"
-        "  --month M           birth month, 1 or 2 digits\n"
-        "  --year Y            birth year, 1 to 4 digits\n"
-        "  --name TEXT         first name and surname, shown in the chart's header\n"
-        "  --maiden TEXT       maiden surname, shown in brackets (optional)\n"
-        "  --period-month M    the month to chart, 1 to 12, or 99 for all twelve months\n"
-        "  --period-year Y     the year to chart, 1 to 4 digits\n"
-        "  --today YYYY-MM-DD  the date of processing (default: today); PDF files are\n"
-        "                      dated that day at 00:00 UTC (else SOURCE_DATE_EPOCH)\n"
-        "\n"
-        "Output:\n"
-        "  -o, --output FILE   the chart file; \"-\" writes the chart to standard output\n"
-        "                      (needs --format); /dev/stdout, /dev/fd/N and other names\n"
-        "                      of open descriptors are written through the descriptor;\n"
-        "                      with period month 99 the months go to FILE-01.EXT ...\n"
-        "                      FILE-12.EXT\n"
-        "  --format FORMAT     png, jpeg or pdf (the printed page); without it the file's\n"
-        "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
-        "  --json              print each chart's data as one line of JSON; -o may then be\n"
-        "                      left out\n"
-        "\n"
-        "Many charts in one run:\n"
-        "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"
-        "                      the header day,month,year,name,maiden,period_month,period_year\n"
-        "                      in any order (maiden may be missing)\n"
-        "  -o PATTERN          the file of each row: {n} stands for the row's number\n"
-        "  --jobs N            rows drawn at once (default: one per core)\n"
-        "  --shard K/N         draw only part K of N: row n when (n - 1) mod N = K - 1;\n"
-        "                      N runs with K = 1 .. N write the files of one run\n"
-        "\n"
-        "  -h, --help          show this help and exit\n"
-        "  -V, --version       show the version and exit\n"
-        "\n"
-        "Exit status: 0 when every chart was written, 1 when a request was refused or a\n"
-        "chart could not be written, 2 for a wrong command line.\n");
-}
+namespace {
 
-RenderOptions ParseRenderOptions(const QStringList& arguments) {
-    QCommandLineParser parser;
-    // "-day 15" works as well as "--day 15"; no option has a one-letter short form to clash.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const FieldOption& option : kFieldOptions) {
-        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString(),
-                                            QStringLiteral("text")));
-    }
-    const QCommandLineOption today(QStringLiteral("today"), QString(), QStringLiteral("date"));
-    const QCommandLineOption json(QStringLiteral("json"), QString());
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                    QStringLiteral("file"));
-    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
-    const QCommandLineOption batch(QStringLiteral("batch"), QString(), QStringLiteral("file"));
-    const QCommandLineOption jobs(QStringLiteral("jobs"), QString(), QStringLiteral("n"));
-    const QCommandLineOption shard(QStringLiteral("shard"), QString(), QStringLiteral("k/n"));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")}, QString());
-    parser.addOptions({today, json, output, format, batch, jobs, shard, help, version});
-
-    if (!parser.parse(arguments)) {
-        throw UsageError(parser.errorText());
-    }
-    RenderOptions result;
-    if (parser.isSet(help)) {
-        result.action = RenderOptions::Action::Help;
-        return result;
-    }
-    if (parser.isSet(version)) {
-        result.action = RenderOptions::Action::Version;
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        throw UsageError(
-            QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments()[0])));
-    }
-
-    const bool isBatch = parser.isSet(batch);
-    result.action = isBatch ? RenderOptions::Action::Batch : RenderOptions::Action::Render;
-    for (const FieldOption& option : kFieldOptions) {
-        const QString name = QString::fromLatin1(option.name);
-        if (isBatch && parser.isSet(name)) {
+// The fields of a single run; none may come with --batch.
+EntryTexts RequestOf(const CommandLine& line, bool isBatch) {
+    EntryTexts request;
+    for (const RequestField& field : kRequestFields) {
+        const QString name =
+            QString::fromLatin1(field.option.data(), static_cast<qsizetype>(field.option.size()));
+        if (isBatch && line.Has(name)) {
             throw UsageError(QStringLiteral("--%1 cannot be combined with --batch").arg(name));
         }
-        if (!isBatch && option.required && !parser.isSet(name)) {
+        if (!isBatch && field.required && !line.Has(name)) {
             throw UsageError(QStringLiteral("missing option --%1").arg(name));
         }
-        result.request.*option.field = parser.value(name);
+        // Arguments are text in the locale's encoding, which Qt takes to be UTF-8.
+        request.*field.text = line.Value(name).toUtf8().toStdString();
     }
-    if (isBatch) {
-        result.batchFile = parser.value(batch);
-        if (result.batchFile.isEmpty()) {
-            throw UsageError(QStringLiteral("--batch wants a file name, or - for standard input"));
-        }
-        result.jobs = parser.isSet(jobs) ? JobsOf(parser.value(jobs)) : 0;
-        if (parser.isSet(shard)) {
-            result.shard = ShardOf(parser.value(shard));
-        }
-    } else {
-        for (const QString& batchOnly : {QStringLiteral("jobs"), QStringLiteral("shard")}) {
-            if (parser.isSet(batchOnly)) {
-                throw UsageError(QStringLiteral("--%1 goes with --batch").arg(batchOnly));
-            }
-        }
-        try {
-            CheckRequestNumbers(result.request, OptionNames());
-        } catch (const FieldError& e) {
-            throw UsageError(QString::fromUtf8(e.what()));
-        }
-    }
+    return request;
+}
 
-    if (parser.isSet(today)) {
-        result.today = TodayOf(parser.value(today));
+// What single runs and batches share; `periodMonth` is the single run's (empty in a batch).
+OutputSettings OutputOf(const CommandLine& line, bool isBatch, const std::string& periodMonth) {
+    OutputSettings result;
+    if (line.Has(QStringLiteral("today"))) {
+        result.today = TodayOf(line.Value(QStringLiteral("today")));
         result.pdfCreated = QDateTime(*result.today, QTime(0, 0), QTimeZone::utc());
     } else {
         result.pdfCreated = SourceDateEpoch();
     }
-    if (parser.isSet(format)) {
-        result.format = ChartFormatFromName(parser.value(format));
+    if (line.Has(QStringLiteral("format"))) {
+        const QString format = line.Value(QStringLiteral("format"));
+        result.format = ChartFormatFromName(format);
         if (!result.format) {
-            throw UsageError(QStringLiteral("--format wants png, jpeg or pdf, not %1")
-                                 .arg(Quoted(parser.value(format))));
+            throw UsageError(
+                QStringLiteral("--format wants png, jpeg or pdf, not %1").arg(Quoted(format)));
         }
     }
-    result.json = parser.isSet(json);
-    result.output = parser.value(output);
-    if (parser.isSet(output) && result.output.isEmpty()) {
+    result.json = line.Has(QStringLiteral("json"));
+    result.output = line.Value(QStringLiteral("output"));
+    if (line.Has(QStringLiteral("output")) && result.output.isEmpty()) {
         throw UsageError(QStringLiteral("-o wants a file name, or - for standard output"));
     }
     if (result.output.isEmpty() && !result.json) {
         throw UsageError(QStringLiteral("missing option -o FILE (or --json)"));
     }
+    const bool allMonths = !isBatch && IsAllMonths(periodMonth);
     const bool toStdout = result.output == QLatin1String("-");
     if (toStdout && isBatch) {
         throw UsageError(QStringLiteral("a batch writes files: -o wants a pattern with {n}"));
@@ -276,7 +170,7 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
     if (toStdout && !result.format) {
         throw UsageError(QStringLiteral("-o - needs --format png, jpeg or pdf"));
     }
-    if (toStdout && IsAllMonths(result.request.periodMonth)) {
+    if (toStdout && allMonths) {
         throw UsageError(
             QStringLiteral("-o - writes one chart, but period month 99 asks for twelve"));
     }
@@ -284,20 +178,66 @@ RenderOptions ParseRenderOptions(const QStringList& arguments) {
         throw UsageError(QStringLiteral("a batch's -o wants a pattern with {n}, not %1")
                              .arg(Quoted(result.output)));
     }
-    if (!isBatch && IsAllMonths(result.request.periodMonth) && !result.output.isEmpty() &&
-        !HasMonthStem(result.output)) {
+    if (allMonths && !result.output.isEmpty() && !HasMonthStem(result.output)) {
         throw UsageError(QStringLiteral("period month 99 writes FILE-01.EXT to FILE-12.EXT, and "
                                         "-o %1 has no FILE before its extension")
                              .arg(Quoted(result.output)));
     }
-    if (!result.output.isEmpty() && !toStdout) {
-        result.outputDescriptor = OutputDescriptorOf(result, isBatch);
-    }
-    if (!result.output.isEmpty()) {
-        // Decided here, so that an unknown extension is a usage error before any work.
-        result.format = OutputFormatOf(result);
-    }
     return result;
+}
+
+}  // namespace
+
+RenderOptions ValidateCommandLine(const CommandLine& line) {
+    if (line.Has(QStringLiteral("help"))) {
+        return Answer::Help;
+    }
+    if (line.Has(QStringLiteral("version"))) {
+        return Answer::Version;
+    }
+    const bool isBatch = line.Has(QStringLiteral("batch"));
+    const EntryTexts request = RequestOf(line, isBatch);
+    if (isBatch) {
+        BatchRun batch;
+        batch.batchFile = line.Value(QStringLiteral("batch"));
+        if (batch.batchFile.isEmpty()) {
+            throw UsageError(QStringLiteral("--batch wants a file name, or - for standard input"));
+        }
+        if (line.Has(QStringLiteral("jobs"))) {
+            batch.jobs = JobsOf(line.Value(QStringLiteral("jobs")));
+        }
+        if (line.Has(QStringLiteral("shard"))) {
+            batch.shard = ShardOf(line.Value(QStringLiteral("shard")));
+        }
+        batch.output = OutputOf(line, true, {});
+        if (!batch.output.output.isEmpty()) {
+            OutputDescriptorOf(batch.output, {}, true);  // refuses any
+            // Decided here, so that an unknown extension is a usage error before any work.
+            batch.output.format = OutputFormatOf(batch.output);
+        }
+        return batch;
+    }
+    for (const QString& batchOnly : {QStringLiteral("jobs"), QStringLiteral("shard")}) {
+        if (line.Has(batchOnly)) {
+            throw UsageError(QStringLiteral("--%1 goes with --batch").arg(batchOnly));
+        }
+    }
+    try {
+        CheckRequestNumbers(request, FieldNaming::Options);
+    } catch (const FieldError& e) {
+        throw UsageError(QString::fromUtf8(e.what()));
+    }
+    SingleRun single;
+    single.request = request;
+    single.output = OutputOf(line, false, request.Obdobie1);
+    const QString& output = single.output.output;
+    if (!output.isEmpty() && output != QLatin1String("-")) {
+        single.outputDescriptor = OutputDescriptorOf(single.output, request.Obdobie1, false);
+    }
+    if (!output.isEmpty()) {
+        single.output.format = OutputFormatOf(single.output);
+    }
+    return single;
 }
 
 }  // namespace bio

@@ -12,44 +12,54 @@
 #include "chart_request.h"
 #include "file_writer.h"
 #include "render_options.h"
+#include "render_row.h"
 #include "terminal_text.h"
+#include "usage_error.h"
 
 namespace bio {
 
 namespace {
 
-int RunSingle(const RenderOptions& options, ToolIo& io) {
-    RequestOutcome outcome = ReadChartRequest(options.request, OptionNames());
+int RunSingle(const SingleRun& single, ToolIo& io) {
+    RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
     if (!outcome.accepted) {
         ReportError(io, outcome.refusal);
         return kExitFailed;
     }
+    const OutputSettings& output = single.output;
     // One reading of the date for the whole run, so all twelve months of 99 agree.
-    const RenderInputs inputs{options.request.name, options.request.maiden,
-                              options.today.value_or(QDate::currentDate()), QLocale::system()};
-    const ChartTarget target{options.output, options.format.value_or(ChartFileFormat::Png),
-                             options.pdfCreated, options.outputDescriptor};
+    const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
+                               output.today.value_or(QDate::currentDate()), QLocale::system(),
+                               output.pdfCreated};
+    const RowRequest request{
+        *outcome.accepted, FieldText(single.request.I_Meno), FieldText(single.request.I_Rodne),
+        output.output,     single.outputDescriptor,          std::nullopt};
+    RenderContext context;
+    const RenderedRow drawn = RenderRow(request, settings, context);
     // Each chart is written whether or not its JSON line can be, and the line follows its file.
     bool jsonLost = false;
-    try {
-        DrawRequestCharts(
-            *outcome.accepted, inputs, target, [&](const CalcState& state, DrawnChart&& chart) {
-                WriteChart(chart, io);
-                if (!options.json || jsonLost) {
-                    return;
-                }
-                try {
-                    io.WriteOut(JsonLine(ChartJson(state, DayOfLifeOn(state, inputs.today))));
-                } catch (const std::runtime_error& e) {
-                    jsonLost = true;
-                    ReportError(io, {MessageOf(e)});
-                }
-            });
-    } catch (const std::bad_alloc&) {
-        ReportError(io, {QStringLiteral("out of memory")});
-        return kExitFailed;
-    } catch (const std::exception& e) {
-        ReportError(io, {MessageOf(e)});
+    for (const RowChart& chart : drawn.charts) {
+        try {
+            WriteChart(chart, io);
+        } catch (const std::bad_alloc&) {
+            ReportError(io, {QStringLiteral("out of memory")});
+            return kExitFailed;
+        } catch (const std::exception& e) {
+            ReportError(io, {MessageOf(e)});
+            return kExitFailed;
+        }
+        if (chart.json.isEmpty() || jsonLost) {
+            continue;
+        }
+        try {
+            io.WriteOut(chart.json);
+        } catch (const std::runtime_error& e) {
+            jsonLost = true;
+            ReportError(io, {MessageOf(e)});
+        }
+    }
+    if (drawn.failed) {
+        ReportError(io, {drawn.error.isEmpty() ? QStringLiteral("out of memory") : drawn.error});
         return kExitFailed;
     }
     return jsonLost ? kExitFailed : kExitOk;
@@ -112,18 +122,15 @@ QString MessageOf(const std::exception& error) {
 
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
     return Guarded(io, [&] {
-        switch (ParseRenderOptions(arguments).action) {
-            case RenderOptions::Action::Help:
-                io.WriteOut(RenderHelp().toUtf8());
-                return kExitOk;
-            case RenderOptions::Action::Version:
-                io.WriteOut("biorhythm-render " BIORHYTHM_VERSION "\n");
-                return kExitOk;
-            case RenderOptions::Action::Render:
-            case RenderOptions::Action::Batch:
-                break;
+        const RenderOptions options = ParseRenderOptions(arguments);
+        const Answer* answer = std::get_if<Answer>(&options);
+        if (answer == nullptr) {
+            return -1;
         }
-        return -1;
+        io.WriteOut(*answer == Answer::Help
+                        ? RenderHelp().toUtf8()
+                        : QByteArrayLiteral("biorhythm-render " BIORHYTHM_VERSION "\n"));
+        return kExitOk;
     });
 }
 
@@ -134,8 +141,9 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
     }
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
-        const int status = options.action == RenderOptions::Action::Batch ? RunBatch(options, io)
-                                                                          : RunSingle(options, io);
+        const auto* batch = std::get_if<BatchRun>(&options);
+        const int status =
+            batch != nullptr ? RunBatch(*batch, io) : RunSingle(std::get<SingleRun>(options), io);
         io.SyncFiles();
         return status;
     });

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GlyphCase{"W", -3, -5}, GlyphCase{"M", 115, 50}));
 
 TEST(CachedGlyphs, OneShapeServesEveryColourAndPosition) {
-    bio::GlyphMasks& masks = bio::GlyphMasks::For(bio::WindowFont(), 12);
+    bio::GlyphCache cache;
+    bio::GlyphMasks& masks = cache.For(bio::WindowFont(), 12);
     const bio::GlyphMask& first = masks.Of(QStringLiteral("8"));
     EXPECT_FALSE(first.pixels.empty());
     EXPECT_EQ(&masks.Of(QStringLiteral("8")), &first);

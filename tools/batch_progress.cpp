@@ -1,0 +1,33 @@
+#include "batch_progress.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace bio {
+
+BatchProgress::BatchProgress(ToolIo& io, int total)
+    : io_(io), total_(total), shown_(io.ErrIsTerminal()) {
+    clock_.start();
+}
+
+void BatchProgress::Update(int rows, int charts, bool last) {
+    if (!shown_ || (!last && clock_.elapsed() - lastShown_ < 100)) {
+        return;
+    }
+    lastShown_ = clock_.elapsed();
+    const double seconds = static_cast<double>(std::max<qint64>(clock_.elapsed(), 1)) / 1000.0;
+    io_.WriteErr(QStringLiteral("\r\x1b[Kbiorhythm-render: %1/%2 rows, %3 charts/s%4")
+                     .arg(rows)
+                     .arg(total_)
+                     .arg(charts / seconds, 0, 'f', 0)
+                     .arg(last ? QStringLiteral("\n") : QString())
+                     .toUtf8());
+}
+
+void BatchProgress::Clear() {
+    if (shown_) {
+        io_.WriteErr("\r\x1b[K");
+    }
+}
+
+}  // namespace bio

@@ -1,0 +1,86 @@
+#include "render_row.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "chart_file.h"
+#include "chart_json.h"
+#include "chart_months.h"
+#include "chart_renderer.h"
+#include "chart_template.h"
+#include "render_tool.h"
+
+namespace bio {
+
+namespace {
+
+RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowSettings& settings,
+                   const RenderInputs& inputs, RenderContext& context, bool monthFile) {
+    RowChart chart;
+    chart.path = monthFile ? MonthFileName(request.path, month.PeriodMonth) : request.path;
+    chart.descriptor = request.descriptor;
+    ResetToTemplate(context.raster);
+    if (context.raster.bits() == nullptr) {
+        throw std::bad_alloc();  // Qt gives a null image when memory runs out
+    }
+    CalcState drawn = month;
+    RenderChart(drawn, context.raster, inputs, context.glyphs);
+    if (!request.path.isEmpty()) {
+        try {
+            chart.bytes = EncodeChart(context.raster, settings.format, settings.pdfCreated);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw std::runtime_error(QStringLiteral("%1: %2")
+                                         .arg(chart.path, QString::fromUtf8(e.what()))
+                                         .toStdString());
+        }
+    }
+    if (settings.json) {
+        QJsonObject object = ChartJson(drawn, DayOfLifeOn(drawn, inputs.today));
+        if (request.row) {
+            object.insert(QStringLiteral("row"), *request.row);
+        }
+        chart.json = JsonLine(object);
+    }
+    return chart;
+}
+
+}  // namespace
+
+RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
+                      RenderContext& context) {
+    RenderedRow result;
+    try {
+        const bool allMonths = request.state.PeriodMonth == AllMonthsCode;
+        if (allMonths && !request.path.isEmpty() && !HasMonthStem(request.path)) {
+            throw std::runtime_error(QStringLiteral("%1: period month 99 writes FILE-01.EXT to "
+                                                    "FILE-12.EXT, and this name has no FILE")
+                                         .arg(request.path)
+                                         .toStdString());
+        }
+        const RenderInputs inputs{request.name, request.maiden, settings.today, settings.locale};
+        const int first = allMonths ? 1 : request.state.PeriodMonth;
+        const int last = allMonths ? 12 : request.state.PeriodMonth;
+        result.charts.reserve(static_cast<std::size_t>(last - first + 1));
+        for (int month = first; month <= last; ++month) {
+            CalcState state = request.state;
+            state.PeriodMonth = month;
+            // No target stays no target: a month has no file to name then.
+            result.charts.push_back(DrawMonth(state, request, settings, inputs, context,
+                                              allMonths && !request.path.isEmpty()));
+        }
+    } catch (const std::bad_alloc&) {
+        result.failed = true;
+    } catch (const std::exception& e) {
+        result.failed = true;
+        try {
+            result.error = MessageOf(e);
+        } catch (...) {
+            // allocating the text failed: memory ran out
+        }
+    }
+    return result;
+}
+
+}  // namespace bio

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QImage>
+#include <QLocale>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "calc_state.h"
+#include "chart_file_format.h"
+#include "glyph_masks.h"
+
+namespace bio {
+
+// What a drawing thread keeps from one request to the next: the raster the charts are drawn on
+// and the glyphs of its fonts. Each thread has its own, so nothing here is locked.
+struct RenderContext {
+    QImage raster;
+    GlyphCache glyphs;
+};
+
+// What the charts of every request of a run share.
+struct RowSettings {
+    ChartFileFormat format = ChartFileFormat::Png;
+    bool json = false;
+    QDate today;  // read once for the whole run, so that all its charts agree
+    QLocale locale;
+    std::optional<QDateTime> pdfCreated;  // none: the clock's
+};
+
+// One accepted request and where its charts go.
+struct RowRequest {
+    CalcState state;
+    QString name;
+    QString maiden;
+    QString path;            // a file; "-" for standard output; empty for none
+    int descriptor = -1;     // the open descriptor `path` names, else -1
+    std::optional<int> row;  // a batch row's number, which its JSON lines carry
+};
+
+// One chart of a request, drawn and encoded.
+struct RowChart {
+    QString path;  // as RowRequest::path, with the month for period 99
+    int descriptor = -1;
+    std::vector<unsigned char> bytes;  // empty when there is no file
+    QByteArray json;                   // its line, when asked for
+};
+
+// A request's charts, in month order, up to the one that failed.
+struct RenderedRow {
+    std::vector<RowChart> charts;
+    bool failed = false;
+    QString error;  // why it failed; empty when memory ran out
+};
+
+// Draws the charts of a request: one month or, for period month 99, all twelve in order, each on
+// the context's raster reset to the template, and encodes them. No file is touched and nothing
+// is thrown: a failure (an encoder's, running out of memory) ends the row's charts there.
+RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
+                      RenderContext& context);
+
+}  // namespace bio
