@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "accessibility.h"
 #include "app_icon.h"
 
 namespace bio {
@@ -12,6 +13,7 @@ Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
     setDesktopFileName(QString::fromLatin1(kApplicationId));
     // A file size limit makes "Uloz" fail with its message instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    InstallAccessibility();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

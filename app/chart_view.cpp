@@ -3,13 +3,10 @@
 #include <QAccessible>
 #include <QPainter>
 
-#include "chart_view_accessible.h"
-
 namespace bio {
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    InstallChartViewAccessibility();
 }
 
 QImage& ChartView::Picture() {

@@ -151,16 +151,11 @@ class EntryFieldAccessible final : public QAccessibleWidget,
     int Offset(int offset) const { return offset == -2 ? cursorPosition() : offset; }
 };
 
+}  // namespace
+
 QAccessibleInterface* EntryFieldInterface(const QString&, QObject* object) {
     auto* field = dynamic_cast<EntryField*>(object);
     return field != nullptr ? new EntryFieldAccessible(field) : nullptr;
-}
-
-}  // namespace
-
-void InstallEntryFieldAccessibility() {
-    // Qt keeps each factory once, and forgets them all when the application object goes.
-    QAccessible::installFactory(EntryFieldInterface);
 }
 
 }  // namespace bio

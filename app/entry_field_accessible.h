@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QAccessible>
+#include <QString>
+
+class QObject;
+
 namespace bio {
 
-// Makes every EntryField an editable text for screen readers whose lines are its whole text.
-// Safe to call any number of times; the first call must come before the first field is looked
-// up by the accessibility framework.
-void InstallEntryFieldAccessibility();
+// The accessibility factory of EntryField: an editable text for screen readers whose lines are
+// its whole text; null for any other object.
+QAccessibleInterface* EntryFieldInterface(const QString& className, QObject* object);
 
 }  // namespace bio

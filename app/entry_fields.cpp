@@ -6,7 +6,6 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "entry_field_accessible.h"
 #include "keyboard_focus.h"
 #include "push_button.h"
 #include "text_to_int.h"
@@ -65,7 +64,6 @@ std::optional<QChar> TypedCharacter(const QKeyEvent& event) {
 
 EntryField::EntryField(const ErrorReport& report, QWidget* parent)
     : QLineEdit(parent), report_(report) {
-    InstallEntryFieldAccessibility();
     // A line edit reports its caret to screen readers the first time the caret moves from its
     // initial nowhere; when that happens at the first focus, the report comes before Qt
     // announces the focus, and Orca takes it for a silent move of the focus: a field met for the

@@ -9,8 +9,4 @@ namespace bio {
 // otherwise leave the control looking unfocused.
 void GiveKeyboardFocus(QWidget& target);
 
-// Has screen readers speak the control that keeps the focus, `focused`, once more, after what it
-// says about itself has changed. Nothing happens when `focused` does not have the focus.
-void AnnounceFocusAgain(QWidget& focused);
-
 }  // namespace bio

@@ -11,8 +11,9 @@
 #include <QScreen>
 #include <utility>
 
+#include "accessibility.h"
 #include "app_icon.h"
-#include "chart_description.h"
+#include "chart_file.h"
 #include "chart_printer.h"
 #include "chart_template.h"
 #include "deferred_icon.h"
@@ -20,7 +21,7 @@
 #include "jpeg_export.h"
 #include "keyboard_focus.h"
 #include "parse_input.h"
-#include "window_accessible.h"
+#include "request_fields.h"
 #include "window_font.h"
 #include "window_placement.h"
 
@@ -59,9 +60,9 @@ bio::EntryField* MakeTextField(const bio::ErrorReport& report, QWidget* parent, 
 }
 
 bio::EntryField* MakeNumericField(const bio::ErrorReport& report, QWidget* parent, const char* name,
-                                  QRect geometry, int maxLength) {
+                                  QRect geometry) {
     auto* field = MakeTextField(report, parent, name, geometry);
-    field->setMaxLength(maxLength);
+    field->setMaxLength(bio::FieldNamed(name).digits);
     // Every digit must come through the key filter, not through an input method's commit.
     field->setAttribute(Qt::WA_InputMethodEnabled, false);
     // Two digits must fit a 21-pixel field in the 7-pixel font, whatever the style.
@@ -105,14 +106,13 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
       SavePictureDialog1(this, &SetUpSaveDialog),
       report_(boxes),
       rejection_(boxes) {
-    bio::InstallWindowAccessibility();
     setWindowTitle(QString(kCaptionLength, QLatin1Char('x')));
     setFont(bio::WindowFont());
     new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(OpeningPosition());
     resize(kOuterSize);
     CreateControls();
-    NameControlsForScreenReaders();
+    bio::NameForScreenReaders(*this);
     ConnectHandlers();
     ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
@@ -133,13 +133,13 @@ void TForm1::CreateControls() {
     Label3 = MakeLabel(Group, "Label3", "Rodne priezvisko:", QRect(24, 112, 119, 16));
     I_Meno = MakeTextField(report_, Group, "I_Meno", QRect(170, 68, 167, 24));
     I_Rodne = MakeTextField(report_, Group, "I_Rodne", QRect(170, 108, 167, 24));
-    Input1 = MakeNumericField(report_, Group, "Input1", QRect(170, 33, 21, 24), 2);
-    Input2 = MakeNumericField(report_, Group, "Input2", QRect(202, 33, 21, 24), 2);
-    Input3 = MakeNumericField(report_, Group, "Input3", QRect(234, 33, 39, 24), 4);
+    Input1 = MakeNumericField(report_, Group, "Input1", QRect(170, 33, 21, 24));
+    Input2 = MakeNumericField(report_, Group, "Input2", QRect(202, 33, 21, 24));
+    Input3 = MakeNumericField(report_, Group, "Input3", QRect(234, 33, 39, 24));
     Group2 = MakeGroup(this, "Group2", QRect(216, 344, 249, 57));
     Label4 = MakeLabel(Group2, "Label4", "Zadaj obdobie:", QRect(32, 24, 98, 16));
-    Obdobie2 = MakeNumericField(report_, Group2, "Obdobie2", QRect(178, 17, 39, 24), 4);
-    Obdobie1 = MakeNumericField(report_, Group2, "Obdobie1", QRect(148, 17, 21, 24), 2);
+    Obdobie2 = MakeNumericField(report_, Group2, "Obdobie2", QRect(178, 17, 39, 24));
+    Obdobie1 = MakeNumericField(report_, Group2, "Obdobie1", QRect(148, 17, 21, 24));
     Prev = MakeButton(this, "Prev", "Predch.", QRect(192, 504, 65, 25));
     Next = MakeButton(this, "Next", "Nasled.", QRect(408, 504, 65, 25));
 
@@ -152,61 +152,6 @@ void TForm1::CreateControls() {
                               Spust,  Tlac,   Prev,   Novy,   Next,    Uloz};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
-    }
-}
-
-void TForm1::NameControlsForScreenReaders() {
-    // The caption of fifty x says nothing; a screen reader hears the window's own name.
-    setAccessibleName(QStringLiteral("Biorytmus"));
-    setAccessibleDescription(QStringLiteral(
-        "Nakresli biorytmus osoby na jeden mesiac: fyzicky, emocionalny a intelektualny cyklus "
-        "od datumu narodenia"));
-    // A label names a field as its buddy only where it names one field; without "&" in its
-    // caption the buddy brings no accelerator.
-    Label2->setBuddy(I_Meno);
-    Label3->setBuddy(I_Rodne);
-    const std::pair<QWidget*, const char*> names[] = {
-        {Input1, "Datum narodenia: den"},
-        {Input2, "Datum narodenia: mesiac"},
-        {Input3, "Datum narodenia: rok"},
-        {I_Meno, "Meno a priezvisko"},
-        {I_Rodne, "Rodne priezvisko"},
-        {Obdobie1, "Zadaj obdobie: mesiac"},
-        {Obdobie2, "Zadaj obdobie: rok"},
-        {Group, "Udaje o osobe"},
-        {Group2, "Obdobie"},
-    };
-    for (const auto& [control, name] : names) {
-        control->setAccessibleName(QLatin1String(name));
-    }
-    // The buttons are named by their captions, which are short; each says what it does in its
-    // description.
-    const std::pair<QWidget*, const char*> descriptions[] = {
-        {Spust, "Nakresli graf zo zadanych udajov"},
-        {Tlac, "Vytlaci graf"},
-        {Uloz, "Ulozi graf ako subor JPEG"},
-    };
-    for (const auto& [control, description] : descriptions) {
-        control->setAccessibleDescription(QLatin1String(description));
-    }
-    DescribeChartButtons(QString());
-    Basic_image->SetTextAlternative(QStringLiteral("Predloha grafu"), QString());
-    // Every chart drawn renames and describes the image; until then it shows none.
-    Image->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
-}
-
-void TForm1::DescribeChartButtons(const QString& chartName) {
-    // The focus lands on "Novy vypocet" after a chart and stays on "Predch." or "Nasled." after a
-    // step; a screen reader speaks the focused button's description, and a change of it, so
-    // these say which chart is shown before what the button does.
-    const std::pair<QWidget*, const char*> descriptions[] = {
-        {Novy, "Spat na zadanie udajov"},
-        {Prev, "Predchadzajuci mesiac"},
-        {Next, "Nasledujuci mesiac"},
-    };
-    for (const auto& [button, description] : descriptions) {
-        button->setAccessibleDescription(
-            bio::ChartButtonDescription(chartName, QLatin1String(description)));
     }
 }
 
@@ -255,7 +200,7 @@ void TForm1::DrawChart() {
     Image->update();
     const bio::ChartText text = bio::DescribeChart(state_, inputs);
     Image->SetTextAlternative(text.name, text.description);
-    DescribeChartButtons(text.name);
+    bio::DescribeChartButtons(*this, text.name);
 }
 
 void TForm1::FormCreate() {
@@ -264,8 +209,10 @@ void TForm1::FormCreate() {
 
 void TForm1::SpustClick() {
     ResetChartImage();
-    const bio::EntryTexts fields{TextOf(Input1),  TextOf(Input2),   TextOf(Input3),  TextOf(I_Meno),
-                                 TextOf(I_Rodne), TextOf(Obdobie1), TextOf(Obdobie2)};
+    bio::EntryTexts fields;
+    for (const bio::RequestField& field : bio::kRequestFields) {
+        fields.*field.text = TextOf(FieldControl(field));
+    }
     if (!bio::ReadRequest(fields, state_, rejection_)) {
         return;
     }
@@ -331,7 +278,8 @@ void TForm1::UlozClick() {
         return;
     }
     lastSavePath_ = chosen.front();
-    bio::SaveChartJpeg(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_));
+    bio::SaveChartFile(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_),
+                       bio::ChartFileFormat::Jpeg);
 }
 
 void TForm1::Input1KeyPress(QChar& key) {
@@ -370,6 +318,11 @@ void TForm1::Obdobie1Exit() {
 }
 void TForm1::Obdobie2Exit() {
     bio::NormaliseNumber(*Obdobie2);
+}
+
+const bio::EntryField* TForm1::FieldControl(const bio::RequestField& field) const {
+    return dynamic_cast<const bio::EntryField*>(findChild<const QWidget*>(
+        QString::fromLatin1(field.control.data(), static_cast<qsizetype>(field.control.size()))));
 }
 
 void TForm1::FitOuterSizeOnce() {

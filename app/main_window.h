@@ -11,6 +11,7 @@
 #include "error_report.h"
 #include "message_boxes.h"
 #include "push_button.h"
+#include "request_fields.h"
 #include "save_dialog.h"
 
 class QGroupBox;
@@ -78,9 +79,8 @@ class TForm1 final : public QWidget {
     enum class WindowMode { Input, Chart, ChartWithMonthSteps };
 
     void CreateControls();
-    void NameControlsForScreenReaders();
-    // Gives the buttons of chart mode the name of the chart shown, or none.
-    void DescribeChartButtons(const QString& chartName);
+    // The entry field of a request field.
+    const bio::EntryField* FieldControl(const bio::RequestField& field) const;
     // Shows the controls of `mode` and hides every other one.
     void ShowMode(WindowMode mode);
     void ConnectHandlers();

@@ -42,4 +42,14 @@ constexpr const RequestField& FieldOf(std::string EntryTexts::*text) {
     return kRequestFields[0];  // every member is in the table; a test holds it to that
 }
 
+// The entry of the window's field `control` ("Input1" ...).
+constexpr const RequestField& FieldNamed(std::string_view control) {
+    for (const RequestField& field : kRequestFields) {
+        if (field.control == control) {
+            return field;
+        }
+    }
+    return kRequestFields[0];  // every field of the window is in the table; a test holds it to that
+}
+
 }  // namespace bio

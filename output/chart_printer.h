@@ -4,13 +4,29 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "chart_page.h"  // the page placement, ChartPrintRect
-#include "print_errors.h"
 
 class QPrinter;
 
 namespace bio {
+
+// A printing failure; what() is the text the user sees.
+class PrintError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kNoDefaultPrinterText =
+    "There is no default printer currently selected";
+inline constexpr const char* kNotSupportedText = "Operation not supported on selected printer";
+inline constexpr const char* kPrinterNotValidText = "Printer selected is not valid";
+inline constexpr const char* kPrintingInProgressText = "Printing in progress";
+
+// Asks for a portrait page, also from a queue whose own default is landscape; false if the
+// printer refuses the orientation.
+bool SetPortrait(QPrinter& printer);
 
 // A printer object: the default printer chosen at its first successful selection and kept for
 // the object's life, and at most one open job. The program uses one (ProgramChartPrinter);

@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "file_writer.h"
 #include "jpeg_compressor.h"
 
 namespace bio {
@@ -45,11 +44,6 @@ QString ApplyJpegExtensionRule(const QString& path) {
         return path + QStringLiteral(".jpg");
     }
     return path;
-}
-
-void SaveChartJpeg(const QImage& chart, const QString& path) {
-    const std::vector<unsigned char> stream = EncodeChartJpeg(chart);
-    ReplaceFileContents(path, stream);
 }
 
 }  // namespace bio

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "jpeg_errors.h"
+#include "encode_errors.h"
 
 namespace bio {
 
@@ -18,12 +18,5 @@ std::vector<unsigned char> EncodeChartJpeg(const QImage& chart);
 
 // Appends ".jpg" unless the fourth character from the end is a "."; shorter names always get it.
 QString ApplyJpegExtensionRule(const QString& path);
-
-// Encodes the chart first, then replaces `path` with the result through ReplaceFileContents
-// (links followed, only a regular file replaced, owner and mode kept); a failure never leaves
-// an existing file changed, nor an empty or partial file behind. Throws the errors of
-// EncodeChartJpeg, std::runtime_error("Cannot create file PATH") when the file cannot be created
-// or replaced and std::runtime_error("Cannot write file PATH") when writing it fails.
-void SaveChartJpeg(const QImage& chart, const QString& path);
 
 }  // namespace bio

@@ -20,11 +20,9 @@ namespace bio {
 
 // A batch file that cannot be read as CSV, or whose header does not name the columns; what()
 // says where.
-class BatchFileError : public std::runtime_error {
+class BatchFileError : public EscapedError {
   public:
-    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
-    explicit BatchFileError(const QString& message)
-        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
+    using EscapedError::EscapedError;
 };
 
 // Where the header put each request field: the position of kRequestFields[i]'s column, -1 when

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
-#include "chart_months.h"
-#include "render_tool.h"
+#include "chart_target.h"
+#include "tool_messages.h"
 
 namespace bio {
 

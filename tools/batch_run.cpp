@@ -18,7 +18,7 @@
 #include "chart_request.h"
 #include "file_writer.h"
 #include "render_row.h"
-#include "render_tool.h"
+#include "tool_messages.h"
 
 namespace bio {
 

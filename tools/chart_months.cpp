@@ -34,14 +34,4 @@ QString BatchFileName(const QString& pattern, int row, int digits) {
                         QStringLiteral("%1").arg(row, digits, 10, QLatin1Char('0')));
 }
 
-void WriteChart(const RowChart& chart, ToolIo& io) {
-    if (chart.path == QLatin1String("-")) {
-        io.WriteOut(chart.bytes);
-    } else if (chart.descriptor >= 0) {
-        io.WriteTo(chart.descriptor, chart.path, chart.bytes);
-    } else if (!chart.path.isEmpty()) {
-        io.SaveFile(chart.path, chart.bytes);
-    }
-}
-
 }  // namespace bio

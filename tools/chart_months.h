@@ -4,8 +4,6 @@
 #include <QStringList>
 
 #include "calc_state.h"
-#include "render_row.h"
-#include "tool_io.h"
 
 namespace bio {
 
@@ -22,9 +20,5 @@ QStringList ChartPaths(const CalcState& state, const QString& path);
 
 // "{n}" of a batch's pattern replaced by the row number, zero-padded to `digits`.
 QString BatchFileName(const QString& pattern, int row, int digits);
-
-// Writes a drawn chart to its file, its descriptor or standard output; for no target, nothing.
-// Throws std::runtime_error.
-void WriteChart(const RowChart& chart, ToolIo& io);
 
 }  // namespace bio

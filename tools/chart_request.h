@@ -24,11 +24,9 @@ QString FieldName(const RequestField& field, FieldNaming naming);
 QString FieldText(const std::string& text);
 
 // A numeric field that no entry field of the window could hold.
-class FieldError : public std::runtime_error {
+class FieldError : public EscapedError {
   public:
-    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
-    explicit FieldError(const QString& message)
-        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
+    using EscapedError::EscapedError;
 };
 
 // Each numeric field must be 1 to its entry field's length of ASCII digits (2 for day, month and

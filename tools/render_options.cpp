@@ -6,7 +6,6 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include "batch_run.h"
 #include "chart_months.h"
 #include "chart_request.h"
 #include "name_target.h"

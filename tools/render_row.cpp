@@ -8,7 +8,7 @@
 #include "chart_months.h"
 #include "chart_renderer.h"
 #include "chart_template.h"
-#include "render_tool.h"
+#include "tool_messages.h"
 
 namespace bio {
 

@@ -8,8 +8,8 @@
 
 #include "batch_run.h"
 #include "chart_json.h"
-#include "chart_months.h"
 #include "chart_request.h"
+#include "chart_target.h"
 #include "file_writer.h"
 #include "render_options.h"
 #include "render_row.h"
@@ -19,6 +19,19 @@
 namespace bio {
 
 namespace {
+
+// Reports the failure `failure` (the exception being handled) and gives the exit status of a
+// run that failed.
+int ReportedFailure(ToolIo& io, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        ReportError(io, {QStringLiteral("out of memory")});
+    } catch (const std::exception& e) {
+        ReportError(io, {MessageOf(e)});
+    }
+    return kExitFailed;
+}
 
 int RunSingle(const SingleRun& single, ToolIo& io) {
     RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
@@ -41,12 +54,8 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
     for (const RowChart& chart : drawn.charts) {
         try {
             WriteChart(chart, io);
-        } catch (const std::bad_alloc&) {
-            ReportError(io, {QStringLiteral("out of memory")});
-            return kExitFailed;
-        } catch (const std::exception& e) {
-            ReportError(io, {MessageOf(e)});
-            return kExitFailed;
+        } catch (...) {
+            return ReportedFailure(io, std::current_exception());
         }
         if (chart.json.isEmpty() || jsonLost) {
             continue;
@@ -78,12 +87,8 @@ int Guarded(ToolIo& io, const Work& work) {
     } catch (const UsageError& e) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
-    } catch (const std::bad_alloc&) {
-        ReportError(io, {QStringLiteral("out of memory")});
-        return kExitFailed;
-    } catch (const std::exception& e) {
-        ReportError(io, {MessageOf(e)});
-        return kExitFailed;
+    } catch (...) {
+        return ReportedFailure(io, std::current_exception());
     }
 }
 
@@ -103,21 +108,6 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
         arguments << text;
     }
     return arguments;
-}
-
-void ReportError(ToolIo& io, const QStringList& lines) {
-    for (const QString& line : lines) {
-        io.WriteErr("biorhythm-render: " + EscapedForTerminal(line).toUtf8() + '\n');
-    }
-}
-
-QString MessageOf(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
-    if (const auto* write = dynamic_cast<const FileWriteError*>(&error);
-        write != nullptr && !write->reason().isEmpty()) {
-        text += QStringLiteral(": ") + write->reason();
-    }
-    return text;
 }
 
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {

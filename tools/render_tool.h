@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QStringList>
-#include <exception>
 #include <optional>
 
 #include "tool_io.h"
+#include "tool_messages.h"
 
 namespace bio {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a refused request, or a chart that was not written
-inline constexpr int kExitUsage = 2;
 
 // The arguments as text. An argument whose bytes the locale's encoding cannot carry would come
 // back as other characters, and a file would get another name than the one given: then the usage
@@ -25,12 +21,5 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io);
 // kExitUsage for a wrong command line, or writes help or version and returns kExitOk; returns
 // -1 when the command line is to be run.
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io);
-
-// Writes "biorhythm-render: " and each line to standard error, its control characters escaped.
-void ReportError(ToolIo& io, const QStringList& lines);
-
-// The message of a failure; for a failed write with the system's reason added
-// ("Cannot create file X: Permission denied").
-QString MessageOf(const std::exception& error);
 
 }  // namespace bio

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
 
 namespace bio {
 
@@ -19,5 +20,13 @@ bool HasUndecodedBytes(const QString& text);
 // ESC ]0;… cannot retitle the terminal and a NUL cannot cut the message. Applying it twice gives
 // the same text.
 QString EscapedForTerminal(const QString& text);
+
+// An error whose text may quote outside bytes: escaped when made, since what() ends at a NUL
+// and the text goes to a terminal.
+class EscapedError : public std::runtime_error {
+  public:
+    explicit EscapedError(const QString& message)
+        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
+};
 
 }  // namespace bio

@@ -8,11 +8,9 @@
 namespace bio {
 
 // A command line that cannot be run; what() names the problem in one line.
-class UsageError : public std::runtime_error {
+class UsageError : public EscapedError {
   public:
-    // Escaped here: the text may quote outside bytes, and what() ends at a NUL.
-    explicit UsageError(const QString& message)
-        : std::runtime_error(EscapedForTerminal(message).toStdString()) {}
+    using EscapedError::EscapedError;
 };
 
 }  // namespace bio

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "application.h"
+#include "chart_file.h"
 #include "chart_template.h"
 #include "jpeg_export.h"
 #include "recording_boxes.h"
@@ -40,7 +41,7 @@ class Handler final : public QObject {
         }
         if (e->type() == kSave) {
             // What "Uloz" does with the chart.
-            bio::SaveChartJpeg(bio::FreshChartImage(), savePath);
+            bio::SaveChartFile(bio::FreshChartImage(), savePath, bio::ChartFileFormat::Jpeg);
             return true;
         }
         if (e->type() == kCount) {

@@ -1,5 +1,5 @@
 // The chart in words: its name, the header and the values of every day, as RenderChart drew them.
-#include "chart_description.h"
+#include "accessibility.h"
 
 #include <gtest/gtest.h>
 

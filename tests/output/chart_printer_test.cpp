@@ -12,7 +12,6 @@
 #include "print_cups.h"
 #include "print_page_raster.h"
 #include "print_placement_check.h"
-#include "print_portrait.h"
 #include "print_test_image.h"
 
 namespace {

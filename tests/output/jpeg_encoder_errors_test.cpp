@@ -15,6 +15,7 @@
 #include <ostream>
 #include <string>
 
+#include "chart_file.h"
 #include "jpeg_export.h"
 #include "test_files.h"
 #include "under_asan.h"
@@ -55,8 +56,8 @@ TEST_P(JpegEncoderFailure, SavingCreatesNoFileAndKeepsAnExistingOne) {
     const QString fresh = dir.filePath(QStringLiteral("fresh.jpg"));
     const QString existing = dir.filePath(QStringLiteral("existing.jpg"));
     test::WriteFileBytes(existing, "old content");
-    EXPECT_THROW(SaveChartJpeg(c.image, fresh), JpegError);
-    EXPECT_THROW(SaveChartJpeg(c.image, existing), std::runtime_error);
+    EXPECT_THROW(SaveChartFile(c.image, fresh, ChartFileFormat::Jpeg), JpegError);
+    EXPECT_THROW(SaveChartFile(c.image, existing, ChartFileFormat::Jpeg), std::runtime_error);
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{QStringLiteral("existing.jpg")});
     const std::vector<unsigned char> kept = test::ReadFileBytes(existing);
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "old content");

@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "chart_file.h"
 #include "jpeg_annex_k.h"
 #include "jpeg_export.h"
 #include "jpeg_inspect.h"
@@ -37,7 +38,7 @@ SavedChart SaveAndInspect() {
         return saved;
     }
     const QString path = dir.filePath(QStringLiteral("chart.jpg"));
-    SaveChartJpeg(test::MakeChartLikeImage(), path);
+    SaveChartFile(test::MakeChartLikeImage(), path, ChartFileFormat::Jpeg);
     saved.file = test::ReadFileBytes(path);
     saved.layout = test::WalkJpegMarkers(saved.file);
     saved.decoded = test::DecodeJpeg(saved.file);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chart_file.h"
 #include "jpeg_export.h"
 #include "jpeg_inspect.h"
 #include "jpeg_test_image.h"
@@ -44,7 +45,7 @@ ChannelErrors CompareImages(const QImage& source, const QImage& decoded) {
 test::DecodedJpeg SaveAndDecode(const QImage& chart) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chart.jpg"));
-    SaveChartJpeg(chart, path);
+    SaveChartFile(chart, path, ChartFileFormat::Jpeg);
     return test::DecodeJpeg(test::ReadFileBytes(path));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QTemporaryDir>
 
+#include "chart_file.h"
 #include "jpeg_export.h"
 #include "jpeg_test_image.h"
 #include "test_files.h"
@@ -15,8 +16,8 @@ TEST(JpegRepeatability, TwoSavesOfTheSameChartAreByteIdentical) {
     const QImage chart = test::MakeChartLikeImage();
     const QString first = dir.filePath(QStringLiteral("first.jpg"));
     const QString second = dir.filePath(QStringLiteral("second.jpg"));
-    SaveChartJpeg(chart, first);
-    SaveChartJpeg(chart, second);
+    SaveChartFile(chart, first, ChartFileFormat::Jpeg);
+    SaveChartFile(chart, second, ChartFileFormat::Jpeg);
     const std::vector<unsigned char> a = test::ReadFileBytes(first);
     EXPECT_GT(a.size(), 1000u);
     EXPECT_EQ(a, test::ReadFileBytes(second));
@@ -28,7 +29,7 @@ TEST(JpegRepeatability, SavingLeavesTheChartUnchanged) {
     QImage chart = test::MakeChartLikeImage();
     const QImage before = chart.copy();  // deep copy, shares nothing with `chart`
     const uchar* bits = chart.constBits();
-    SaveChartJpeg(chart, dir.filePath(QStringLiteral("chart.jpg")));
+    SaveChartFile(chart, dir.filePath(QStringLiteral("chart.jpg")), ChartFileFormat::Jpeg);
     EXPECT_EQ(chart.format(), before.format());
     EXPECT_EQ(chart.constBits(), bits) << "the chart was detached or replaced";
     EXPECT_TRUE(chart == before) << "pixels changed";

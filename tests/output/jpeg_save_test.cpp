@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "chart_file.h"
 #include "file_conditions.h"
 #include "jpeg_export.h"
 #include "jpeg_test_image.h"
@@ -24,7 +25,7 @@ using test::ScopedUmask;
 
 std::string ErrorOfSave(const QString& path) {
     try {
-        SaveChartJpeg(test::MakeChartLikeImage(), path);
+        SaveChartFile(test::MakeChartLikeImage(), path, ChartFileFormat::Jpeg);
     } catch (const std::runtime_error& e) {
         return e.what();
     }
@@ -44,7 +45,7 @@ TEST(JpegSave, NewFileHoldsTheEncodedChartWithTheUsualMode) {
     QTemporaryDir dir;
     const ScopedUmask mask(027);
     const QString path = dir.filePath(QStringLiteral("chart.jpg"));
-    SaveChartJpeg(test::MakeChartLikeImage(), path);
+    SaveChartFile(test::MakeChartLikeImage(), path, ChartFileFormat::Jpeg);
     EXPECT_EQ(test::ReadFileBytes(path), EncodeChartJpeg(test::MakeChartLikeImage()));
     EXPECT_EQ(ModeOf(path), mode_t{0640});
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{QStringLiteral("chart.jpg")});
@@ -55,7 +56,7 @@ TEST(JpegSave, ReplacesAnExistingFileKeepingItsMode) {
     const QString path = dir.filePath(QStringLiteral("chart.jpg"));
     test::WriteFileBytes(path, QByteArray(200000, 'x'));  // longer than the new content
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0604), 0);
-    SaveChartJpeg(test::MakeChartLikeImage(), path);
+    SaveChartFile(test::MakeChartLikeImage(), path, ChartFileFormat::Jpeg);
     EXPECT_EQ(test::ReadFileBytes(path), EncodeChartJpeg(test::MakeChartLikeImage()));
     EXPECT_EQ(ModeOf(path), mode_t{0604});
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{QStringLiteral("chart.jpg")});
@@ -64,7 +65,7 @@ TEST(JpegSave, ReplacesAnExistingFileKeepingItsMode) {
 TEST(JpegSave, LongestFileNameStillSaves) {
     QTemporaryDir dir;
     const QString name = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");  // NAME_MAX
-    SaveChartJpeg(test::MakeChartLikeImage(), dir.filePath(name));
+    SaveChartFile(test::MakeChartLikeImage(), dir.filePath(name), ChartFileFormat::Jpeg);
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{name});
 }
 
@@ -74,7 +75,7 @@ TEST(JpegSave, ThroughASymbolicLinkReplacesTheFileItNames) {
     const QString link = dir.filePath(QStringLiteral("link.jpg"));
     test::WriteFileBytes(real, "old content");
     ASSERT_TRUE(QFile::link(real, link));
-    SaveChartJpeg(test::MakeChartLikeImage(), link);
+    SaveChartFile(test::MakeChartLikeImage(), link, ChartFileFormat::Jpeg);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(test::ReadFileBytes(real), EncodeChartJpeg(test::MakeChartLikeImage()));
     EXPECT_EQ(test::FolderEntries(dir.path()),

@@ -1,4 +1,4 @@
-#include "jpeg_errors.h"
+#include "encode_errors.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 

@@ -1,8 +1,10 @@
-// GoogleTest main for widget tests: a QApplication on the offscreen platform unless the
-// environment names another one.
+// GoogleTest main for the window's tests: a QApplication on the offscreen platform unless the
+// environment names another one, with the accessibility the program installs at its start.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include "accessibility.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
@@ -10,5 +12,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    bio::InstallAccessibility();
     return RUN_ALL_TESTS();
 }

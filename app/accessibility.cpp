@@ -1,0 +1,213 @@
+#include "accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+#include "chart_view.h"
+#include "cycle_values.h"
+#include "entry_field_accessible.h"
+#include "request_fields.h"
+
+namespace bio {
+
+namespace {
+
+// The program's window is its one top-level plain QWidget: a frame for screen readers, where
+// Qt would make it a filler.
+QAccessibleInterface* WindowInterface(const QString&, QObject* object) {
+    if (!object->isWidgetType() || object->metaObject() != &QWidget::staticMetaObject) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
+}
+
+// A chart view is a graphic, named and described by its text alternative.
+class ChartViewAccessible final : public QAccessibleWidget {
+  public:
+    explicit ChartViewAccessible(ChartView* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* view = static_cast<const ChartView*>(widget());
+        switch (t) {
+            case QAccessible::Name:
+                return view->TextName();
+            case QAccessible::Description:
+                return view->TextDescription();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* ChartViewInterface(const QString&, QObject* object) {
+    auto* view = dynamic_cast<ChartView*>(object);
+    return view != nullptr ? new ChartViewAccessible(view) : nullptr;
+}
+
+template <typename Control = QWidget>
+Control* Find(QWidget& window, std::string_view name) {
+    auto* control = dynamic_cast<Control*>(window.findChild<QWidget*>(
+        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))));
+    Q_ASSERT(control != nullptr);  // every control of the tables is the window's
+    return control;
+}
+
+// What the controls other than the entry fields say; empty for what Qt's default gives.
+struct ControlText {
+    std::string_view control;
+    std::string_view name;
+    std::string_view description;
+};
+
+constexpr ControlText kControlTexts[] = {
+    {"Group", "Udaje o osobe", {}},
+    {"Group2", "Obdobie", {}},
+    // The buttons are named by their captions, which are short; each says what it does in its
+    // description.
+    {"Spust", {}, "Nakresli graf zo zadanych udajov"},
+    {"Tlac", {}, "Vytlaci graf"},
+    {"Uloz", {}, "Ulozi graf ako subor JPEG"},
+};
+
+// The buttons next to the chart, with what each does.
+constexpr ControlText kChartButtons[] = {
+    {"Novy", {}, "Spat na zadanie udajov"},
+    {"Prev", {}, "Predchadzajuci mesiac"},
+    {"Next", {}, "Nasledujuci mesiac"},
+};
+
+QString Text(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString MonthText(const CalcState& state) {
+    return (QString::fromStdString(state.MonthName) + QLatin1Char(' ') +
+            QString::number(state.PeriodYear))
+        .trimmed();
+}
+
+// The name line of the chart's header: the name, then the maiden name in brackets.
+QString NameLine(const RenderInputs& inputs) {
+    QString line = inputs.meno.trimmed();
+    const QString maiden = inputs.rodne.trimmed();
+    if (!maiden.isEmpty()) {
+        line += (line.isEmpty() ? QStringLiteral("(") : QStringLiteral(" (")) + maiden +
+                QLatin1Char(')');
+    }
+    return line;
+}
+
+QString Sentence(const QString& label, const QString& value) {
+    return label + QStringLiteral(": ") + value + QLatin1Char('.');
+}
+
+}  // namespace
+
+void InstallAccessibility() {
+    QAccessible::installFactory(WindowInterface);
+    QAccessible::installFactory(ChartViewInterface);
+    QAccessible::installFactory(EntryFieldInterface);
+}
+
+void NameForScreenReaders(QWidget& window) {
+    // The caption of fifty x says nothing; a screen reader hears the window's own name.
+    window.setAccessibleName(QStringLiteral("Biorytmus"));
+    window.setAccessibleDescription(QStringLiteral(
+        "Nakresli biorytmus osoby na jeden mesiac: fyzicky, emocionalny a intelektualny cyklus "
+        "od datumu narodenia"));
+    // A label names a field as its buddy only where it names one field; without "&" in its
+    // caption the buddy brings no accelerator.
+    Find<QLabel>(window, "Label2")->setBuddy(Find(window, FieldOf(&EntryTexts::I_Meno).control));
+    Find<QLabel>(window, "Label3")->setBuddy(Find(window, FieldOf(&EntryTexts::I_Rodne).control));
+    for (const RequestField& field : kRequestFields) {
+        Find(window, field.control)->setAccessibleName(Text(field.accessibleName));
+    }
+    for (const ControlText& text : kControlTexts) {
+        QWidget* control = Find(window, text.control);
+        if (!text.name.empty()) {
+            control->setAccessibleName(Text(text.name));
+        }
+        if (!text.description.empty()) {
+            control->setAccessibleDescription(Text(text.description));
+        }
+    }
+    DescribeChartButtons(window, QString());
+    Find<ChartView>(window, "Basic_image")
+        ->SetTextAlternative(QStringLiteral("Predloha grafu"), QString());
+    // Every chart drawn renames and describes the image; until then it shows none.
+    Find<ChartView>(window, "Image")->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
+}
+
+void DescribeChartButtons(QWidget& window, const QString& chartName) {
+    // The focus lands on "Novy vypocet" after a chart and stays on "Predch." or "Nasled." after a
+    // step; a screen reader speaks the focused button's description, and a change of it, so
+    // these say which chart is shown before what the button does.
+    for (const ControlText& button : kChartButtons) {
+        Find(window, button.control)
+            ->setAccessibleDescription(ChartButtonDescription(chartName, Text(button.description)));
+    }
+}
+
+ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
+    const QString person = inputs.meno.trimmed();
+    const QString month = MonthText(state);
+    ChartText text;
+    text.name = QStringLiteral("Biorytmus: ") +
+                (person.isEmpty() ? month : person + QStringLiteral(", ") + month);
+
+    QStringList sentences;
+    const QString nameLine = NameLine(inputs);
+    if (!nameLine.isEmpty()) {
+        sentences << nameLine + QLatin1Char('.');
+    }
+    sentences << Sentence(QStringLiteral("Datum narodenia"), QStringLiteral("%1.%2.%3")
+                                                                 .arg(state.BirthDay)
+                                                                 .arg(state.BirthMonth)
+                                                                 .arg(state.BirthYear))
+              << Sentence(QStringLiteral("Datum spracovania"),
+                          inputs.locale.toString(inputs.today, QLocale::ShortFormat))
+              << Sentence(QStringLiteral("Mesiac"), month)
+              << Sentence(QStringLiteral("Pocet prezitych dni"),
+                          QString::number(DayOfLifeOn(state, inputs.today)));
+
+    const std::vector<std::int32_t> physical =
+        ValueRowOf(state.PhasePhysical, kPhysicalPeriod, state.DaysInMonth);
+    const std::vector<std::int32_t> emotional =
+        ValueRowOf(state.PhaseEmotional, kEmotionalPeriod, state.DaysInMonth);
+    const std::vector<std::int32_t> intellectual =
+        ValueRowOf(state.PhaseIntellectual, kIntellectualPeriod, state.DaysInMonth);
+    for (std::size_t k = 0; k < physical.size(); ++k) {
+        sentences << QStringLiteral("Den %1: fyzicky %2, emocionalny %3, intelektualny %4.")
+                         .arg(k + 1)
+                         .arg(physical[k])
+                         .arg(emotional[k])
+                         .arg(intellectual[k]);
+    }
+    text.description = sentences.join(QLatin1Char(' '));
+    return text;
+}
+
+QString ChartButtonDescription(const QString& chartName, const QString& action) {
+    return chartName.isEmpty() ? action : chartName + QStringLiteral(". ") + action;
+}
+
+void AnnounceFocusAgain(QWidget& focused) {
+    if (!focused.hasFocus()) {
+        return;
+    }
+    // Qt 6.4 passes a new name or description to AT-SPI without its text, which Orca cannot
+    // speak, and Orca says nothing about a focus event for the object it already follows. A
+    // fresh accessible object for the same control is news to it: it speaks the control whole,
+    // while the keyboard focus stays where it is.
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(&focused)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+    QAccessibleEvent event(&focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace bio

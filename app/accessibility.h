@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include "calc_state.h"
+#include "chart_renderer.h"
+
+class QWidget;
+
+namespace bio {
+
+// What screen readers get from the window, in one place: the accessible interfaces of its own
+// controls, the names and descriptions of the controls and the chart in words.
+
+// Installs the interfaces of the window, the chart views and the entry fields. Once at the
+// program's start, before any of them is looked up; Qt keeps each factory once and forgets them
+// with the application object.
+void InstallAccessibility();
+
+// Names and describes the controls of `window` by their object names, the entry fields as the
+// request fields' table names them.
+void NameForScreenReaders(QWidget& window);
+
+// Gives the buttons of chart mode the name of the chart shown, or none for an empty name.
+void DescribeChartButtons(QWidget& window, const QString& chartName);
+
+// The chart in words.
+struct ChartText {
+    QString name;         // whose chart and which month
+    QString description;  // the header and, day by day, the three values of the table
+};
+
+// The text alternative of the chart that RenderChart has just drawn from `state` and `inputs`:
+// it reads the month name, the days and the phases RenderChart left in `state`, and the same
+// date of processing, so that words and picture agree.
+ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs);
+
+// The description of a button next to the chart named `chartName`: that name, then what the
+// button does; without a chart only what it does.
+QString ChartButtonDescription(const QString& chartName, const QString& action);
+
+// Has screen readers speak the control that keeps the focus, `focused`, once more, after what it
+// says about itself has changed. Nothing happens when `focused` does not have the focus.
+void AnnounceFocusAgain(QWidget& focused);
+
+}  // namespace bio

@@ -1,0 +1,373 @@
+// The batch's stages in-process: the pipeline's order, back-pressure and failure isolation with
+// a recording ToolIo, and RenderRow as the pure function the drawers run.
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QLocale>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "batch_pipeline.h"
+#include "chart_file.h"
+#include "chart_renderer.h"
+#include "chart_template.h"
+#include "render_row.h"
+#include "tool_io.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using bio::BatchPipeline;
+using bio::RenderContext;
+using bio::RenderedRow;
+using bio::RowChart;
+using bio::RowResult;
+
+// Keeps what the pipeline writes, and fails the writes of the names it is told to.
+class RecordingIo final : public bio::ToolIo {
+  public:
+    using ToolIo::WriteOut;
+    void WriteOut(std::span<const unsigned char> bytes) override {
+        const std::lock_guard lock(mutex_);
+        out_.append(reinterpret_cast<const char*>(bytes.data()),
+                    static_cast<qsizetype>(bytes.size()));
+    }
+    void WriteErr(const QByteArray& text) override {
+        const std::lock_guard lock(mutex_);
+        err_ += text;
+    }
+    bool ErrIsTerminal() const override { return false; }
+    void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
+        const std::lock_guard lock(mutex_);
+        if (path.startsWith(QLatin1String("fail/"))) {
+            throw std::runtime_error("Cannot write file " + path.toStdString());
+        }
+        ++saves_[path];
+        files_[path].assign(bytes.begin(), bytes.end());
+    }
+    void WriteTo(int, const QString& path, std::span<const unsigned char> bytes) override {
+        SaveFile(path, bytes);
+    }
+    std::FILE* OpenBatch(const QString&) override { return nullptr; }
+
+    std::map<QString, std::vector<unsigned char>> Files() const {
+        const std::lock_guard lock(mutex_);
+        return files_;
+    }
+    std::map<QString, int> Saves() const {
+        const std::lock_guard lock(mutex_);
+        return saves_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    QByteArray out_;
+    QByteArray err_;
+    std::map<QString, std::vector<unsigned char>> files_;
+    std::map<QString, int> saves_;
+};
+
+// One chart to `path` whose bytes are the row's number.
+RenderedRow OneChart(int row, const QString& path) {
+    RowChart chart;
+    chart.path = path;
+    chart.bytes = {static_cast<unsigned char>(row)};
+    chart.json = QByteArray::number(row) + '\n';
+    RenderedRow drawn;
+    drawn.charts.push_back(std::move(chart));
+    return drawn;
+}
+
+QString FileOf(int row) {
+    return QStringLiteral("out/%1.png").arg(row);
+}
+
+struct Delivered {
+    std::vector<int> order;
+    std::map<int, RowResult> results;
+    BatchPipeline::OnResult Recorder() {
+        return [this](int row, const RowResult& result) {
+            order.push_back(row);
+            results[row] = result;
+        };
+    }
+};
+
+std::vector<int> OneTo(int last) {
+    std::vector<int> rows;
+    for (int row = 1; row <= last; ++row) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(BatchPipelineTest, RowsComeBackInOrderWhateverOrderTheyFinishIn) {
+    RecordingIo io;
+    Delivered delivered;
+    constexpr int kRows = 60;
+    {
+        BatchPipeline pipeline({4, 3}, io, delivered.Recorder());
+        ASSERT_EQ(pipeline.Drawers(), 4);
+        ASSERT_EQ(pipeline.Writers(), 3);
+        for (int row = 1; row <= kRows; ++row) {
+            pipeline.Add(row, [row](RenderContext&) {
+                // Later rows finish first within each group of drawers.
+                std::this_thread::sleep_for(std::chrono::microseconds(200 * (7 - row % 7)));
+                return OneChart(row, FileOf(row));
+            });
+        }
+        pipeline.Finish();
+    }
+    EXPECT_EQ(delivered.order, OneTo(kRows));
+    const auto files = io.Files();
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(kRows));
+    for (int row = 1; row <= kRows; ++row) {
+        const RowResult& result = delivered.results[row];
+        EXPECT_TRUE(result.errors.isEmpty()) << row;
+        EXPECT_EQ(result.charts, 1);
+        EXPECT_EQ(result.json, QByteArray::number(row) + '\n');
+        EXPECT_EQ(files.at(FileOf(row)),
+                  std::vector<unsigned char>{static_cast<unsigned char>(row)});
+    }
+    for (const auto& [path, count] : io.Saves()) {
+        EXPECT_EQ(count, 1) << path.toStdString();
+    }
+}
+
+TEST(BatchPipelineTest, AddWaitsOnceTheWindowIsFull) {
+    RecordingIo io;
+    Delivered delivered;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    std::atomic<int> added{0};
+    BatchPipeline pipeline({2, 1}, io, delivered.Recorder());
+    const std::size_t window = pipeline.Window();
+    std::thread producer([&] {
+        for (int row = 1; row <= static_cast<int>(window) + 5; ++row) {
+            pipeline.Add(row, [row, &mutex, &changed, &release](RenderContext&) {
+                if (row == 1) {
+                    // The oldest row holds everything after it back.
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return release; });
+                }
+                return OneChart(row, FileOf(row));
+            });
+            ++added;
+        }
+        pipeline.Finish();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (added < static_cast<int>(window) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(added, static_cast<int>(window));
+    // Given time, nothing more gets in while the first row is unfinished.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(added, static_cast<int>(window));
+    EXPECT_TRUE(delivered.order.empty());
+    {
+        const std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    producer.join();
+    EXPECT_EQ(delivered.order, OneTo(static_cast<int>(window) + 5));
+}
+
+// A row's failure of each kind stays that row's; the rows around it are written.
+TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
+    struct Case {
+        const char* what;
+        std::function<RenderedRow(int)> draw;
+        QStringList errors;
+        int charts;
+    };
+    const Case cases[] = {
+        {"a throwing drawer",
+         [](int) -> RenderedRow { throw std::runtime_error("no ink"); },
+         {QStringLiteral("no ink")},
+         0},
+        {"memory running out",
+         [](int) -> RenderedRow { throw std::bad_alloc(); },
+         {QStringLiteral("out of memory")},
+         0},
+        {"a failed write",
+         [](int row) { return OneChart(row, QStringLiteral("fail/%1.png").arg(row)); },
+         {QStringLiteral("Cannot write file fail/3.png")},
+         0},
+        {"a row that fails after its first month",
+         [](int row) {
+             RenderedRow drawn = OneChart(row, FileOf(row));
+             drawn.failed = true;
+             drawn.error = QStringLiteral("out/3-02.png: JPEG error #1");
+             return drawn;
+         },
+         {QStringLiteral("out/3-02.png: JPEG error #1")},
+         1},
+    };
+    for (const BatchPipeline::Threads threads :
+         {BatchPipeline::Threads{2, 2}, BatchPipeline::Threads{2, 0}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << threads.writers << " writers");
+            RecordingIo io;
+            Delivered delivered;
+            {
+                BatchPipeline pipeline(threads, io, delivered.Recorder());
+                for (int row = 1; row <= 5; ++row) {
+                    pipeline.Add(row, [row, &c](RenderContext&) {
+                        return row == 3 ? c.draw(row) : OneChart(row, FileOf(row));
+                    });
+                }
+                pipeline.Finish();
+            }
+            EXPECT_EQ(delivered.order, OneTo(5));
+            EXPECT_EQ(delivered.results[3].errors, c.errors);
+            EXPECT_EQ(delivered.results[3].charts, c.charts);
+            for (const int row : {1, 2, 4, 5}) {
+                EXPECT_TRUE(delivered.results[row].errors.isEmpty()) << row;
+                EXPECT_EQ(io.Files().count(FileOf(row)), 1U) << row;
+            }
+        }
+    }
+}
+
+TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
+    for (const int startable : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << startable << " threads start");
+        int started = 0;
+        const BatchPipeline::ThreadStarter start = [&](std::function<void()> body) {
+            if (started == startable) {
+                throw std::system_error(
+                    std::make_error_code(std::errc::resource_unavailable_try_again));
+            }
+            ++started;
+            return std::thread(std::move(body));
+        };
+        RecordingIo io;
+        Delivered delivered;
+        {
+            // Writers start first: two of them, then two drawers.
+            BatchPipeline pipeline({2, 2}, io, delivered.Recorder(), start);
+            EXPECT_FALSE(pipeline.StartProblem().isEmpty());
+            EXPECT_EQ(pipeline.Drawers(), std::max(0, startable - 2));
+            for (int row = 1; row <= 10; ++row) {
+                pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
+            }
+            pipeline.Finish();
+        }
+        EXPECT_EQ(delivered.order, OneTo(10));
+        EXPECT_EQ(io.Files().size(), 10U);
+    }
+}
+
+TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
+    RecordingIo io;
+    Delivered delivered;
+    {
+        BatchPipeline pipeline({2, 1}, io, delivered.Recorder());
+        for (int row = 1; row <= 6; ++row) {
+            if (row % 2 == 0) {
+                RowResult refused;
+                refused.errors << QStringLiteral("refused");
+                pipeline.AddFinished(row, refused);
+            } else {
+                pipeline.Add(row, [row](RenderContext&) {
+                    std::this_thread::sleep_for(2ms);
+                    return OneChart(row, FileOf(row));
+                });
+            }
+        }
+        pipeline.Finish();
+    }
+    EXPECT_EQ(delivered.order, OneTo(6));
+    EXPECT_EQ(delivered.results[4].errors, QStringList{QStringLiteral("refused")});
+    EXPECT_EQ(io.Files().size(), 3U);
+}
+
+// RenderRow, with no pipeline around it.
+class RenderRowTest : public testing::Test {
+  protected:
+    static bio::RowRequest Request(int periodMonth, const QString& path) {
+        bio::RowRequest request;
+        request.state.BirthDay = 15;
+        request.state.BirthMonth = 6;
+        request.state.BirthYear = 1980;
+        request.state.PeriodMonth = periodMonth;
+        request.state.PeriodYear = 2000;
+        request.state.InputValid = true;
+        request.name = QStringLiteral("Ab Cd");
+        request.maiden = QStringLiteral("Ef");
+        request.path = path;
+        request.row = 7;
+        return request;
+    }
+    bio::RowSettings settings_ = [] {
+        bio::RowSettings settings;
+        settings.format = bio::ChartFileFormat::Png;
+        settings.json = true;
+        settings.today = QDate(2024, 6, 1);
+        settings.locale = QLocale::c();
+        return settings;
+    }();
+    RenderContext context_;
+};
+
+TEST_F(RenderRowTest, AMonthIsTheChartTheRendererDraws) {
+    const RenderedRow drawn = RenderRow(Request(3, QStringLiteral("c.png")), settings_, context_);
+    ASSERT_FALSE(drawn.failed) << drawn.error.toStdString();
+    ASSERT_EQ(drawn.charts.size(), 1U);
+    QImage expected = bio::FreshChartImage();
+    bio::CalcState state = Request(3, {}).state;
+    bio::RenderChart(
+        state, expected,
+        {QStringLiteral("Ab Cd"), QStringLiteral("Ef"), settings_.today, settings_.locale});
+    EXPECT_EQ(drawn.charts[0].bytes, bio::EncodeChart(expected, bio::ChartFileFormat::Png));
+    EXPECT_EQ(drawn.charts[0].path, QStringLiteral("c.png"));
+    EXPECT_TRUE(drawn.charts[0].json.contains("\"row\":7")) << drawn.charts[0].json.constData();
+}
+
+TEST_F(RenderRowTest, PeriodNinetyNineGivesTwelveNamedMonths) {
+    const RenderedRow drawn =
+        RenderRow(Request(99, QStringLiteral("d/c.png")), settings_, context_);
+    ASSERT_FALSE(drawn.failed);
+    ASSERT_EQ(drawn.charts.size(), 12U);
+    for (int month = 1; month <= 12; ++month) {
+        const RowChart& chart = drawn.charts[static_cast<std::size_t>(month - 1)];
+        EXPECT_EQ(chart.path, QStringLiteral("d/c-%1.png").arg(month, 2, 10, QLatin1Char('0')));
+        EXPECT_TRUE(chart.json.contains(QStringLiteral("\"period_month\":%1,").arg(month).toUtf8()))
+            << chart.json.constData();
+    }
+    // The same context draws the same chart again: nothing of one month stays on the next.
+    const RenderedRow again =
+        RenderRow(Request(99, QStringLiteral("d/c.png")), settings_, context_);
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_EQ(again.charts[i].bytes, drawn.charts[i].bytes) << i;
+    }
+}
+
+TEST_F(RenderRowTest, NoTargetDrawsJsonAloneAndANamelessStemFails) {
+    const RenderedRow jsonOnly = RenderRow(Request(99, QString()), settings_, context_);
+    ASSERT_EQ(jsonOnly.charts.size(), 12U);
+    for (const RowChart& chart : jsonOnly.charts) {
+        EXPECT_TRUE(chart.path.isEmpty());
+        EXPECT_TRUE(chart.bytes.empty());
+        EXPECT_FALSE(chart.json.isEmpty());
+    }
+    const RenderedRow nameless =
+        RenderRow(Request(99, QStringLiteral("d/.png")), settings_, context_);
+    EXPECT_TRUE(nameless.failed);
+    EXPECT_TRUE(nameless.charts.empty());
+    EXPECT_TRUE(nameless.error.startsWith(QLatin1String("d/.png: period month 99 writes")))
+        << nameless.error.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#include "tool_messages.h"
+
+#include "file_writer.h"
+#include "terminal_text.h"
+
+namespace bio {
+
+void ReportError(ToolIo& io, const QStringList& lines) {
+    for (const QString& line : lines) {
+        io.WriteErr("biorhythm-render: " + EscapedForTerminal(line).toUtf8() + '\n');
+    }
+}
+
+QString MessageOf(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    if (const auto* write = dynamic_cast<const FileWriteError*>(&error);
+        write != nullptr && !write->reason().isEmpty()) {
+        text += QStringLiteral(": ") + write->reason();
+    }
+    return text;
+}
+
+}  // namespace bio
