@@ -111,7 +111,16 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(OpeningPosition());
     resize(kOuterSize);
-    CreateControls();
+    {
+        // A line edit lays out its empty text in the application's font before it takes the
+        // window's: with the window's font standing in for the application's while the controls
+        // are made, no second font is looked up and loaded at start. Set on QGuiApplication, so
+        // the fonts a style gives classes of widgets stay as they are.
+        const QFont applicationFont = QGuiApplication::font();
+        QGuiApplication::setFont(font());
+        CreateControls();
+        QGuiApplication::setFont(applicationFont);
+    }
     bio::NameForScreenReaders(*this);
     ConnectHandlers();
     ShowMode(WindowMode::Input);
