@@ -25,10 +25,6 @@ constexpr char kOutOfMemory[] = "out of memory";
 
 // Threads that wait for the disk cost little, but not nothing.
 constexpr int kMaxWriters = 64;
-// The file system joins the flushes that wait at the same time into one commit of its journal,
-// so the more files are flushed at once, the less each one costs: 16 writers a drawer wrote a
-// batch to an ext4 disk about a fifth faster than 3 did, for a chart's bytes each in memory.
-constexpr int kWritersPerDrawerOnDisk = 16;
 
 }  // namespace
 
@@ -41,7 +37,7 @@ BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, Files files
             threads.writers = 0;
             break;
         case Files::OnDisk:
-            threads.writers = std::min(kWritersPerDrawerOnDisk * threads.drawers, kMaxWriters);
+            threads.writers = std::min(3 * threads.drawers, kMaxWriters);
             break;
         case Files::InMemory:
             threads.writers = std::max(cores - threads.drawers, 0);

@@ -54,8 +54,7 @@ class BatchPipeline {
         InMemory,  // tmpfs or ramfs: a flush returns at once
     };
     // --jobs drawers (0: one per core), no more than rows. On a disk the writers mostly wait for
-    // each file's flush before it replaces its name, and flushes made at once are joined into
-    // one commit, so many writers a drawer (up to a bound) keep the disk busy cheaply. In
+    // each file's flush before it replaces its name, so a few per drawer keep the disk busy. In
     // memory a writer never waits: it only helps on a core that no drawer keeps busy, and
     // elsewhere each hand-over to it costs more than the drawer writing the file itself. No
     // writers when no file is written.
