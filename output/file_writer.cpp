@@ -1,8 +1,10 @@
 #include "file_writer.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QFile>
@@ -288,6 +290,23 @@ QByteArray ReplacedFileIdentity(const QString& path) {
                QByteArray::number(quint64(folder.st_ino)) + '/' + target.mid(slash + 1);
     } catch (const std::runtime_error&) {
         return {};  // a loop of links: the write fails on its own
+    }
+}
+
+bool WritesToMemory(const QString& path) {
+    const QByteArray osPath = QFile::encodeName(path);
+    if (osPath.isEmpty() || osPath.contains('\0')) {
+        return false;
+    }
+    try {
+        const QByteArray target = ResolveTarget(osPath, path);
+        struct statfs system;
+        if (statfs(FolderOf(target).constData(), &system) != 0) {
+            return false;
+        }
+        return system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC;
+    } catch (const std::runtime_error&) {
+        return false;
     }
 }
 

@@ -52,6 +52,10 @@ void ReplaceFileContents(const QString& path, std::span<const unsigned char> byt
 // (the write would fail).
 QByteArray ReplacedFileIdentity(const QString& path);
 
+// Whether the file ReplaceFileContents(path) would write lives in memory only (tmpfs, ramfs),
+// where a flush returns without waiting for any device. False when its folder cannot be reached.
+bool WritesToMemory(const QString& path);
+
 // Removes the temporary files of the writes under way and makes every later ReplaceFileContents
 // fail with "Cannot create file"; for a process about to end on a signal. A final name then holds
 // its old content or a whole new one. Safe from any thread.

@@ -7,11 +7,7 @@ namespace bio {
 BatchCount CountBatchRows(std::FILE* file, const QString& fileName) {
     try {
         BatchReader reader(file, fileName);
-        BatchCount count{reader.Columns(), 0};
-        while (reader.Next()) {
-            ++count.rows;
-        }
-        return count;
+        return BatchCount{reader.Columns(), reader.CountRest()};
     } catch (const BatchFileError& e) {
         throw UsageError(QString::fromUtf8(e.what()));
     }

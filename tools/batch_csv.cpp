@@ -83,9 +83,24 @@ std::optional<BatchRecord> BatchReader::Next() {
     return record;
 }
 
+int BatchReader::CountRest() {
+    counting_ = true;
+    fields_.clear();
+    const int parsedBefore = parsed_;
+    const int kept = static_cast<int>(ready_.size());
+    ready_.clear();
+    while (!ended_) {
+        ReadMore();
+    }
+    if (deferred_) {
+        std::rethrow_exception(deferred_);
+    }
+    return kept + parsed_ - parsedBefore;
+}
+
 void BatchReader::OnField(void* data, std::size_t size, void* self) {
     auto& reader = *static_cast<BatchReader*>(self);
-    if (reader.failure_) {
+    if (reader.failure_ || reader.counting_) {
         return;
     }
     try {
@@ -99,6 +114,10 @@ void BatchReader::OnField(void* data, std::size_t size, void* self) {
 void BatchReader::OnRecord(int, void* self) {
     auto& reader = *static_cast<BatchReader*>(self);
     if (reader.failure_) {
+        return;
+    }
+    if (reader.counting_) {
+        ++reader.parsed_;
         return;
     }
     try {

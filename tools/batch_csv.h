@@ -55,6 +55,11 @@ class BatchReader {
     // The next data row; none at the end of the file.
     std::optional<BatchRecord> Next();
 
+    // Reads the rest of the file only to count its data rows, with the errors Next would throw:
+    // no field is kept, so a count costs little more than libcsv's own parse. Next finds
+    // nothing after it.
+    int CountRest();
+
     // The request of a row. A row whose field count differs from the header's, or whose name is
     // not UTF-8, throws std::runtime_error saying so.
     static EntryTexts RequestOf(const BatchColumns& columns, const BatchRecord& record);
@@ -72,6 +77,7 @@ class BatchReader {
     csv_parser parser_{};
     bool first_ = true;  // no byte read yet: a byte-order mark may come
     bool ended_ = false;
+    bool counting_ = false;            // records are counted, not kept
     std::exception_ptr failure_;       // thrown by a callback, kept out of libcsv's C frames
     std::exception_ptr deferred_;      // thrown once the rows before it are handed out
     std::vector<std::string> fields_;  // of the record being parsed

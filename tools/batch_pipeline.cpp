@@ -28,12 +28,21 @@ constexpr int kMaxWriters = 64;
 
 }  // namespace
 
-BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, bool writesFiles) {
+BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, Files files) {
+    const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
     Threads threads;
-    threads.drawers =
-        std::clamp(jobs > 0 ? jobs : static_cast<int>(std::thread::hardware_concurrency()), 1,
-                   std::max(rows, 1));
-    threads.writers = writesFiles ? std::min(3 * threads.drawers, kMaxWriters) : 0;
+    threads.drawers = std::clamp(jobs > 0 ? jobs : cores, 1, std::max(rows, 1));
+    switch (files) {
+        case Files::None:
+            threads.writers = 0;
+            break;
+        case Files::OnDisk:
+            threads.writers = std::min(3 * threads.drawers, kMaxWriters);
+            break;
+        case Files::InMemory:
+            threads.writers = std::max(cores - threads.drawers, 0);
+            break;
+    }
     return threads;
 }
 
@@ -75,8 +84,9 @@ BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
         }
         writers_.clear();
     }
-    // Enough rows in flight to keep every thread busy while the oldest one waits for its disk.
-    window_ = 2 * (drawers_.size() + writers_.size()) + 2;
+    // Enough rows in flight to keep every thread busy while the oldest one waits for its disk,
+    // and the drawers while the calling thread hands half a window over and reads the next.
+    window_ = 2 * (2 * drawers_.size() + writers_.size()) + 2;
     writeRoom_ = std::max<std::size_t>(writers_.size(), 1);
 }
 
@@ -132,24 +142,53 @@ void BatchPipeline::AddFinished(int row, RowResult result) {
 void BatchPipeline::Finish() {
     std::unique_lock lock(mutex_);
     while (!rows_.empty()) {
-        progress_.wait(lock, [&] { return FrontDone(); });
+        AwaitFront(lock, 1);
         Deliver(lock);
     }
 }
 
-// Waits for room in the window, handing over what is done meanwhile.
+// Waits for room in the window, handing over what is done meanwhile. A full window waits until
+// its older half is done, so that the calling thread wakes once for half a window of rows
+// rather than once a row.
 void BatchPipeline::Admit(std::unique_lock<std::mutex>& lock) {
     for (;;) {
         Deliver(lock);
         if (rows_.size() < window_) {
             return;
         }
-        progress_.wait(lock, [&] { return FrontDone(); });
+        AwaitFront(lock, std::max<std::size_t>(window_ / 2, 1));
     }
 }
 
-bool BatchPipeline::FrontDone() const {
-    return !rows_.empty() && rows_.front().drawn && rows_.front().pendingWrites == 0;
+void BatchPipeline::AwaitFront(std::unique_lock<std::mutex>& lock, std::size_t count) {
+    count = std::min(count, rows_.size());
+    while (!FrontDone(count)) {
+        awaited_ = count;  // again after every wake: Settled clears it when it notifies
+        progress_.wait(lock);
+    }
+    awaited_ = 0;
+}
+
+// Called with the lock held whenever a row may have become done: wakes the calling thread only
+// once what it waits for is there.
+void BatchPipeline::Settled() {
+    if (awaited_ > 0 && FrontDone(awaited_)) {
+        awaited_ = 0;
+        progress_.notify_one();
+    }
+}
+
+// Whether the first `count` rows (at least one) are drawn and written.
+bool BatchPipeline::FrontDone(std::size_t count) const {
+    if (rows_.empty() || count > rows_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) {
+        if (!rows_[i].drawn || rows_[i].pendingWrites != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
@@ -206,7 +245,7 @@ void BatchPipeline::DrawLoop() {
         }
         lock.lock();
         row.drawn = true;
-        progress_.notify_all();
+        Settled();
     }
 }
 
@@ -267,7 +306,7 @@ void BatchPipeline::WriteLoop() {
         write.data = {};  // the chart's bytes go before the next one comes
         lock.lock();
         --write.row->pendingWrites;
-        progress_.notify_all();
+        Settled();
     }
 }
 

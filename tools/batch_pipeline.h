@@ -47,10 +47,18 @@ class BatchPipeline {
         int drawers = 1;
         int writers = 0;
     };
-    // --jobs drawers (0: one per core), no more than rows; the writers mostly wait for each
-    // file's flush before it replaces its name, so a few per drawer keep the disk busy. No
+    // Where the charts' files go, as far as their writing waits.
+    enum class Files {
+        None,      // no file is written
+        OnDisk,    // each file's flush waits for a device
+        InMemory,  // tmpfs or ramfs: a flush returns at once
+    };
+    // --jobs drawers (0: one per core), no more than rows. On a disk the writers mostly wait for
+    // each file's flush before it replaces its name, so a few per drawer keep the disk busy. In
+    // memory a writer never waits: it only helps on a core that no drawer keeps busy, and
+    // elsewhere each hand-over to it costs more than the drawer writing the file itself. No
     // writers when no file is written.
-    static Threads ThreadsFor(int jobs, int rows, bool writesFiles);
+    static Threads ThreadsFor(int jobs, int rows, Files files);
 
     BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
                   const ThreadStarter& start = StartThread);
@@ -105,7 +113,9 @@ class BatchPipeline {
     void WriteOne(Row& row, std::size_t chart, const RowChart& data);
     void Admit(std::unique_lock<std::mutex>& lock);
     void Deliver(std::unique_lock<std::mutex>& lock);
-    bool FrontDone() const;
+    void AwaitFront(std::unique_lock<std::mutex>& lock, std::size_t count);
+    void Settled();
+    bool FrontDone(std::size_t count = 1) const;
     static RowResult ResultOf(const Row& row);
     std::vector<std::thread> Start(int count, const ThreadStarter& start,
                                    const std::function<void()>& body);
@@ -119,7 +129,8 @@ class BatchPipeline {
     std::condition_variable drawWork_;
     std::condition_variable writeWork_;
     std::condition_variable writeSpace_;
-    std::condition_variable progress_;
+    std::condition_variable progress_;  // only the calling thread waits for it
+    std::size_t awaited_ = 0;    // the front rows it waits for to be done; 0 when not waiting
     std::deque<Row> rows_;       // added and not yet handed over, in order
     std::deque<Row*> toDraw_;    // rows waiting for a drawer
     std::deque<Write> toWrite_;  // charts waiting for a writer

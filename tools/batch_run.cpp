@@ -102,6 +102,21 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
     });
 }
 
+// Where the files go, judged by the first row's: a pattern whose folder has {n} in it may
+// spread them over several file systems, which are taken for disks.
+BatchPipeline::Files FilesOf(const BatchSettings& settings) {
+    if (settings.pattern.isEmpty()) {
+        return BatchPipeline::Files::None;
+    }
+    const qsizetype slash = settings.pattern.lastIndexOf(QLatin1Char('/'));
+    if (settings.pattern.left(slash + 1).contains(QLatin1String("{n}"))) {
+        return BatchPipeline::Files::OnDisk;
+    }
+    return WritesToMemory(BatchFileName(settings.pattern, 1, settings.digits))
+               ? BatchPipeline::Files::InMemory
+               : BatchPipeline::Files::OnDisk;
+}
+
 int DigitsOf(int number) {
     int digits = 1;
     while (number >= 10) {
@@ -128,7 +143,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
     const BatchPipeline::Threads threads =
-        BatchPipeline::ThreadsFor(batch.jobs, rows, !settings.pattern.isEmpty());
+        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings));
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;

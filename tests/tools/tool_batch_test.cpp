@@ -1,11 +1,14 @@
 // biorhythm-render --batch: many charts from one CSV file.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "render_helpers.h"
 #include "tool_run.h"
@@ -122,6 +125,20 @@ TEST_F(Batch, RowNumbersArePaddedToTheLastRowsDigits) {
     EXPECT_TRUE(Files().contains("c-10.png"));
 }
 
+// Past the first read of the file the rows are only counted: records, not lines, and the
+// count still gives every name its padding.
+TEST_F(Batch, RowsPastTheFirstReadAreCountedAsRecords) {
+    QByteArray csv = kHeader;
+    for (int i = 0; i < 9999; ++i) {
+        csv += "15,6,1980,\"A\nB\",,3,2000\r\n";  // 9,999 records on 19,998 lines
+    }
+    ASSERT_GT(csv.size(), 200 * 1024);
+    // Shard 1 of 5000 draws rows 1 and 5001 only.
+    const ToolRun run = RunBatch(csv, {"-o", Path("c-{n}.png"), "--shard", "1/5000"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(Files(), (QStringList{"c-0001.png", "c-5001.png", "in.csv"}));
+}
+
 TEST_F(Batch, ReadsStandardInput) {
     const ToolRun run = RunTool({"--batch", "-", "--today", "2024-06-01", "-o", Path("c{n}.png")},
                                 {{"LC_ALL", "C"}}, QByteArray(kHeader) + "15,6,1980,A,B,3,2000\n");
@@ -183,6 +200,47 @@ TEST_F(Batch, FilesAreTheBytesOfSingleRunsWhateverTheJobs) {
     EXPECT_EQ(Files().filter("j4-").size(), 5 + 12);
 }
 
+// In a folder in memory the drawers write their files themselves instead of handing them to
+// writer threads: the same files and the same lines in the same order, whatever the jobs.
+TEST_F(Batch, FilesInMemoryAreTheFilesOnDisk) {
+    struct statfs system;
+    if (statfs("/dev/shm", &system) != 0 || system.f_type != TMPFS_MAGIC) {
+        GTEST_SKIP() << "no tmpfs at /dev/shm";
+    }
+    QTemporaryDir memory(QStringLiteral("/dev/shm/bio-batch-XXXXXX"));
+    ASSERT_TRUE(memory.isValid());
+    QByteArray csv = kHeader;
+    for (int i = 0; i < 23; ++i) {
+        csv += QByteArray::number(1 + i) + ",6,19" + QByteArray::number(50 + i) + ",Ab " +
+               QByteArray::number(i) + ",Cd," + QByteArray::number(1 + i % 12) + ",2024\n";
+    }
+    csv += "32,1,1990,Bad,,1,2000\n7,7,2007,Ab,,99,2008\n1,3,2000,Ab,,3,2000\n";
+    const QString input = WriteCsv(csv);
+    const auto run = [&](const QString& pattern, const char* jobs) {
+        return RunTool(
+            {"--batch", input, "--today", "2024-06-01", "--json", "-o", pattern, "--jobs", jobs});
+    };
+    const ToolRun disk = run(Path("d-{n}.jpg"), "2");
+    ASSERT_EQ(disk.exitCode, 1) << disk.err.constData();  // the refused row
+    const QStringList diskFiles = Files().filter(QStringLiteral("d-"));
+    ASSERT_EQ(diskFiles.size(), 24 + 12);
+    for (const char* jobs : {"1", "2", "3", "8"}) {
+        const QString prefix = QStringLiteral("m%1-").arg(jobs);
+        const ToolRun inMemory = run(memory.filePath(prefix + "{n}.jpg"), jobs);
+        EXPECT_EQ(inMemory.exitCode, disk.exitCode) << jobs;
+        EXPECT_EQ(inMemory.out, disk.out) << jobs;
+        EXPECT_EQ(inMemory.err, disk.err) << jobs;
+        const QStringList files =
+            QDir(memory.path()).entryList({prefix + "*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), diskFiles.size()) << jobs;
+        for (const QString& name : diskFiles) {
+            QFile file(memory.filePath(prefix + name.mid(2)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_TRUE(file.readAll() == Read(name)) << jobs << " " << name.toStdString();
+        }
+    }
+}
+
 struct BadFileCase {
     const char* what;
     QByteArray csv;
@@ -224,7 +282,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"an open quote",
                     QByteArray(kHeader) + "1,1,1990,A,,1,2000\n1,1,1990,\"B,,1,2000\n",
                     "not a CSV file after data row 1: error parsing data while strict checking "
-                    "enabled"}));
+                    "enabled"},
+        // Where the rows are only counted, not kept.
+        BadFileCase{"an open quote past the first read",
+                    QByteArray(kHeader) + QByteArray("1,1,1990,A,,1,2000\n").repeated(5000) +
+                        "1,1,1990,\"B,,1,2000\n",
+                    "not a CSV file after data row 5000: error parsing data while strict "
+                    "checking enabled"},
+        BadFileCase{"a stray quote past the first read",
+                    QByteArray(kHeader) + QByteArray("1,1,1990,A,,1,2000\n").repeated(5000) +
+                        "1,1,1990,B\"C,,1,2000\n" + QByteArray("1,1,1990,A,,1,2000\n").repeated(9),
+                    "not a CSV file after data row 5000: error parsing data while strict "
+                    "checking enabled"}));
 
 TEST_F(Batch, MissingBatchFileIsAUsageError) {
     const ToolRun run = RunTool({"--batch", Path("none.csv"), "--json"});
