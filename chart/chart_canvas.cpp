@@ -8,19 +8,16 @@
 
 namespace bio {
 
-ChartCanvas::ChartCanvas(QImage& image, GlyphCache& glyphs)
+ChartCanvas::ChartCanvas(QImage& image, GlyphSource& glyphs)
     : image_(image),
       pen_(qRgb(0, 0, 0)),
       brush_(qRgb(255, 255, 255)),
       fontColor_(qRgb(0, 0, 0)),
-      font_(WindowFont()),
-      cache_(glyphs),
-      glyphs_(&cache_.For(font_, kBaselineOffset + 1)) {}
+      glyphs_(glyphs) {}
 
-void ChartCanvas::SetFont(const QFont& font) {
-    font_ = font;
+GlyphMasks& ChartCanvas::WindowGlyphs(GlyphCache& cache) {
     // QPainter's baseline lies below the row the capitals stand on.
-    glyphs_ = &cache_.For(font_, kBaselineOffset + 1);
+    return cache.For(WindowFont(), kBaselineOffset + 1);
 }
 
 void ChartCanvas::Plot(int x, int y, QRgb color) {
@@ -118,7 +115,7 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
             break;
         }
         if (cellX + 2 * kWindowFontAdvance + 64 > 0) {
-            for (const GlyphMask::Offset& pixel : glyphs_->Of(text.mid(i, length)).pixels) {
+            for (const GlyphMask::Offset& pixel : glyphs_.Of(text.mid(i, length)).pixels) {
                 Plot(static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
             }
         }

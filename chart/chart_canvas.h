@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRgb>
@@ -10,22 +9,23 @@
 
 namespace bio {
 
-// The drawing surface of a chart image: a pen, a brush and a font with its colour that persist
-// from one operation to the next, and the few operations the chart is made of. Lines and
+// The drawing surface of a chart image: a pen, a brush and a font colour that persist from one
+// operation to the next, and the few operations the chart is made of. Texts are in the window
+// font. Lines and
 // rectangles are rasterised here rather than by QPainter, whose end-pixel and stepping rules
 // differ from the chart's. Everything is clipped to the image.
 class ChartCanvas {
   public:
-    // `image` must be Format_RGB32 and outlive the canvas, as must `glyphs`, which only the
-    // calling thread may use. Starts with a black pen, a white brush, black font colour and the
-    // window font.
-    ChartCanvas(QImage& image, GlyphCache& glyphs);
+    // `image` must be Format_RGB32 and outlive the canvas, as must `glyphs`, the window font's
+    // shapes, which only the calling thread may use. Starts with a black pen, a white brush and
+    // black font colour.
+    ChartCanvas(QImage& image, GlyphSource& glyphs);
     // With the calling thread's glyphs.
-    explicit ChartCanvas(QImage& image) : ChartCanvas(image, GlyphCache::OfThisThread()) {}
+    explicit ChartCanvas(QImage& image)
+        : ChartCanvas(image, WindowGlyphs(GlyphCache::OfThisThread())) {}
 
     void SetPenColor(QRgb color) { pen_ = color; }
     void SetBrushColor(QRgb color) { brush_ = color; }
-    void SetFont(const QFont& font);
     void SetFontColor(QRgb color) { fontColor_ = color; }
     QRgb PenColor() const { return pen_; }
     QRgb BrushColor() const { return brush_; }
@@ -54,6 +54,9 @@ class ChartCanvas {
     static int CharacterCount(const QString& text);
     static qsizetype CharacterLength(const QString& text, qsizetype i);
 
+    // The window font's shapes in `cache`, placed as TextOut draws them.
+    static GlyphMasks& WindowGlyphs(GlyphCache& cache);
+
   private:
     void Plot(int x, int y, QRgb color);
     void Fill(int x1, int y1, int x2, int y2, QRgb color);
@@ -62,9 +65,7 @@ class ChartCanvas {
     QRgb pen_;
     QRgb brush_;
     QRgb fontColor_;
-    QFont font_;
-    GlyphCache& cache_;
-    GlyphMasks* glyphs_;  // the shapes of font_, from cache_
+    GlyphSource& glyphs_;
     QPoint current_;
 };
 

@@ -38,9 +38,8 @@ void DrawValueRow(const CalcState& state, ChartCanvas& canvas, std::int32_t phas
     }
 }
 
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphCache& glyphs) {
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs) {
     ChartCanvas canvas(image, glyphs);
-    canvas.SetFont(WindowFont());
     canvas.SetFontColor(kBlack);
 
     QString nameLine = inputs.meno;

@@ -22,10 +22,10 @@ struct RenderInputs {
 };
 
 // Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template,
-// with the glyphs of `glyphs` (the calling thread's when not given).
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphCache& glyphs);
+// with the window font's shapes from `glyphs` (the calling thread's when not given).
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs);
 inline void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs) {
-    RenderChart(state, image, inputs, GlyphCache::OfThisThread());
+    RenderChart(state, image, inputs, ChartCanvas::WindowGlyphs(GlyphCache::OfThisThread()));
 }
 
 // One cycle curve over days 0..DaysInMonth with the curve parameters of `state`; leaves the pen

@@ -19,14 +19,14 @@ constexpr int kScratchHeight = 2 * kMarginY + 16;
 // rare scripts leave little behind, seldom enough that reloading the faces costs little.
 constexpr std::size_t kQtCacheTurnover = 64;
 
-char32_t CodeOf(const QString& character) {
+}  // namespace
+
+char32_t GlyphCode(const QString& character) {
     if (character.size() == 2 && character[0].isHighSurrogate()) {
         return QChar::surrogateToUcs4(character[0], character[1]);
     }
     return character.isEmpty() ? 0 : character[0].unicode();
 }
-
-}  // namespace
 
 GlyphMasks::GlyphMasks(const QFont& font, int baseline)
     : drawnSinceCleanup_(nullptr), font_(font), baseline_(baseline) {}
@@ -34,8 +34,8 @@ GlyphMasks::GlyphMasks(const QFont& font, int baseline)
 GlyphMasks::GlyphMasks(const QFont& font, int baseline, std::size_t& drawnSinceCleanup)
     : drawnSinceCleanup_(&drawnSinceCleanup), font_(font), baseline_(baseline) {}
 
-const GlyphMask& GlyphMasks::Of(const QString& character) {
-    const char32_t code = CodeOf(character);
+const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(const QString& character) {
+    const char32_t code = GlyphCode(character);
     if (const auto found = masks_.find(code); found != masks_.end()) {
         recent_.splice(recent_.begin(), recent_, found->second);
         return found->second->second;
@@ -57,12 +57,12 @@ const GlyphMask& GlyphMasks::Of(const QString& character) {
         painter.setPen(Qt::black);
         painter.drawText(QPoint(kMarginX, kMarginY + baseline_), character);
     }
-    GlyphMask mask;
+    auto mask = std::make_shared<GlyphMask>();
     for (int y = 0; y < kScratchHeight; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
         for (int x = 0; x < kScratchWidth; ++x) {
             if (row[x] != qRgb(255, 255, 255)) {
-                mask.pixels.push_back({x - kMarginX, y - kMarginY});
+                mask->pixels.push_back({x - kMarginX, y - kMarginY});
             }
         }
     }

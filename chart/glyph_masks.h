@@ -20,6 +20,19 @@ struct GlyphMask {
     std::vector<Offset> pixels;
 };
 
+// Where a canvas takes the shapes of the window font's characters from.
+class GlyphSource {
+  public:
+    // The mask of one character (one QChar or a surrogate pair); valid until the next call.
+    virtual const GlyphMask& Of(const QString& character) = 0;
+
+  protected:
+    ~GlyphSource() = default;
+};
+
+// The code point of one character as Of takes it; 0 for an empty text.
+char32_t GlyphCode(const QString& character);
+
 // Glyph shapes rasterised once per character and font, so that drawing a chart's hundred short
 // texts costs a few thousand pixel writes instead of as many text layouts. Unsmoothed glyphs at
 // whole-pixel positions are the same bitmap wherever they are drawn, so the result is the one
@@ -27,15 +40,16 @@ struct GlyphMask {
 //
 // The set keeps the characters used most recently, up to a fixed number: the common ones stay
 // ready, and names full of rare characters cannot make it grow without end.
-class GlyphMasks {
+class GlyphMasks final : public GlyphSource {
   public:
     // `baseline` is the row of the QPainter baseline below the cell top.
     GlyphMasks(const QFont& font, int baseline);
     GlyphMasks(const GlyphMasks&) = delete;
     GlyphMasks& operator=(const GlyphMasks&) = delete;
 
-    // The mask of one character (one QChar or a surrogate pair); valid until the next call.
-    const GlyphMask& Of(const QString& character);
+    const GlyphMask& Of(const QString& character) override { return *Shared(character); }
+    // The same mask, kept alive for as long as the caller holds it, even once the set drops it.
+    const std::shared_ptr<const GlyphMask>& Shared(const QString& character);
 
     std::size_t Size() const { return recent_.size(); }
 
@@ -50,12 +64,13 @@ class GlyphMasks {
     QFont font_;
     int baseline_;
     // Most recently used first.
-    std::list<std::pair<char32_t, GlyphMask>> recent_;
+    std::list<std::pair<char32_t, std::shared_ptr<const GlyphMask>>> recent_;
     std::unordered_map<char32_t, decltype(recent_)::iterator> masks_;
 };
 
 // The glyph masks of every font one drawing thread uses. Each thread that draws charts has its
-// own, filled without locking: a batch's workers each own one, the window uses its thread's.
+// own, filled without locking: the window uses its thread's, a batch's reading thread fills one
+// for all its drawers (shared_glyphs.h).
 class GlyphCache {
   public:
     GlyphCache() = default;

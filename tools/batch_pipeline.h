@@ -24,7 +24,8 @@ struct RowResult {
 };
 
 // The threads of a batch and the order they keep. Rows are drawn and encoded by `drawers`
-// threads (one raster and one glyph set each, so memory grows with them and not with the rows);
+// threads (one raster each, so memory grows with them and not with the rows; the shapes of the
+// rows' characters come with the rows);
 // the files are written by `writers` threads of their own, which mostly wait for the disk's
 // flush and hold nothing but the chart in hand. At most `window` rows are between being added
 // and being handed over, and at most `writers` charts wait for a writer, so memory does not grow

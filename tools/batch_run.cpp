@@ -18,6 +18,7 @@
 #include "chart_request.h"
 #include "file_writer.h"
 #include "render_row.h"
+#include "shared_glyphs.h"
 #include "tool_messages.h"
 
 namespace bio {
@@ -64,7 +65,7 @@ class FileClaims {
 // Reads a row's request on the reading thread, so that each row's files are known in row order,
 // and queues its drawing; a refused row goes straight to its result.
 void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchSettings& settings,
-            FileClaims& claims, BatchPipeline& pipeline) {
+            FileClaims& claims, SharedGlyphs& glyphs, BatchPipeline& pipeline) {
     const int row = record.row;
     RowResult refused;
     std::optional<RowRequest> accepted;
@@ -88,7 +89,9 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                                   FieldText(request.I_Rodne),
                                   path,
                                   -1,
-                                  row};
+                                  row,
+                                  nullptr};
+            accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
     } catch (const std::exception& e) {
         refused.errors << MessageOf(e);
@@ -183,10 +186,13 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
                                  .arg(pipeline.StartProblem())});
         }
         FileClaims claims;
+        // The date of processing is the one text that every row draws alike.
+        SharedGlyphs glyphs(
+            settings.charts.locale.toString(settings.charts.today, QLocale::ShortFormat));
         BatchReader reader(input.file.get(), input.name);
         while (const std::optional<BatchRecord> record = reader.Next()) {
             if (RowInShard(record->row, batch.shard)) {
-                AddRow(*record, count.columns, settings, claims, pipeline);
+                AddRow(*record, count.columns, settings, claims, glyphs, pipeline);
             }
         }
         pipeline.Finish();

@@ -24,7 +24,12 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
         throw std::bad_alloc();  // Qt gives a null image when memory runs out
     }
     CalcState drawn = month;
-    RenderChart(drawn, context.raster, inputs, context.glyphs);
+    if (request.glyphs) {
+        TableGlyphs glyphs(*request.glyphs, ChartCanvas::WindowGlyphs(context.glyphs));
+        RenderChart(drawn, context.raster, inputs, glyphs);
+    } else {
+        RenderChart(drawn, context.raster, inputs, ChartCanvas::WindowGlyphs(context.glyphs));
+    }
     if (!request.path.isEmpty()) {
         try {
             chart.bytes = EncodeChart(context.raster, settings.format, settings.pdfCreated);

@@ -6,17 +6,20 @@
 #include <QImage>
 #include <QLocale>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "calc_state.h"
 #include "chart_file_format.h"
 #include "glyph_masks.h"
+#include "shared_glyphs.h"
 
 namespace bio {
 
 // What a drawing thread keeps from one request to the next: the raster the charts are drawn on
-// and the glyphs of its fonts. Each thread has its own, so nothing here is locked.
+// and the glyphs of its fonts, for requests that bring none. Each thread has its own, so nothing
+// here is locked.
 struct RenderContext {
     QImage raster;
     GlyphCache glyphs;
@@ -39,6 +42,9 @@ struct RowRequest {
     QString path;            // a file; "-" for standard output; empty for none
     int descriptor = -1;     // the open descriptor `path` names, else -1
     std::optional<int> row;  // a batch row's number, which its JSON lines carry
+    // The shapes of every character the request draws, made on another thread; none: the
+    // context's own.
+    std::shared_ptr<const GlyphTable> glyphs;
 };
 
 // One chart of a request, drawn and encoded.

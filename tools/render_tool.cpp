@@ -44,9 +44,13 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
     const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
                                output.today.value_or(QDate::currentDate()), QLocale::system(),
                                output.pdfCreated};
-    const RowRequest request{
-        *outcome.accepted, FieldText(single.request.I_Meno), FieldText(single.request.I_Rodne),
-        output.output,     single.outputDescriptor,          std::nullopt};
+    const RowRequest request{*outcome.accepted,
+                             FieldText(single.request.I_Meno),
+                             FieldText(single.request.I_Rodne),
+                             output.output,
+                             single.outputDescriptor,
+                             std::nullopt,
+                             nullptr};
     RenderContext context;
     const RenderedRow drawn = RenderRow(request, settings, context);
     // Each chart is written whether or not its JSON line can be, and the line follows its file.

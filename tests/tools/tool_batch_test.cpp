@@ -175,8 +175,10 @@ TEST_F(Batch, JsonLinesComeInRowOrderWithTheirRow) {
 TEST_F(Batch, FilesAreTheBytesOfSingleRunsWhateverTheJobs) {
     QByteArray csv = kHeader;
     const char* rows[] = {"15,6,1980,Ab Cd,Ef,3,2000", "1,1,1900,Qq,,2,2100",
-                          "31,12,1999,Zz,Yy,1,2000",   "29,2,1996,\"W, X\",,2,1996",
-                          "7,7,2007,Ab,,99,2008",      "1,3,2000,Ab,,3,2000"};
+                          "31,12,1999,Zz,Yy,1,2000", "29,2,1996,\"W, X\",,2,1996",
+                          "7,7,2007,Ab,,99,2008", "1,3,2000,Ab,,3,2000",
+                          // Characters from fallback faces, whose shapes the reading thread makes.
+                          "3,3,1990,\xe6\xbc\xa2\xce\xa9 \xf0\x9f\x98\x80,\xf0\xa0\x80\x80,3,2000"};
     for (const char* row : rows) {
         csv += QByteArray(row) + "\n";
     }
@@ -192,12 +194,22 @@ TEST_F(Batch, FilesAreTheBytesOfSingleRunsWhateverTheJobs) {
         "2024-06-01",     "-o",     Path("single.jpg")};
     ASSERT_EQ(RunTool(single).exitCode, 0);
     EXPECT_EQ(Read("j1-1.jpg"), Read("single.jpg"));
+    const QStringList rare =
+        QStringLiteral(
+            "--day 3 --month 3 --year 1990 --period-month 3 --period-year 2000 "
+            "--today 2024-06-01")
+            .split(' ') +
+        QStringList{"--name",   "\xe6\xbc\xa2\xce\xa9 \xf0\x9f\x98\x80",
+                    "--maiden", "\xf0\xa0\x80\x80",
+                    "-o",       Path("rare.jpg")};
+    ASSERT_EQ(RunTool(rare).exitCode, 0);
+    EXPECT_EQ(Read("j4-7.jpg"), Read("rare.jpg"));
     for (const QString& name : Files()) {
         if (name.startsWith("j1-")) {
             EXPECT_EQ(Read(name), Read("j4-" + name.mid(3))) << name.toStdString();
         }
     }
-    EXPECT_EQ(Files().filter("j4-").size(), 5 + 12);
+    EXPECT_EQ(Files().filter("j4-").size(), 6 + 12);
 }
 
 // In a folder in memory the drawers write their files themselves instead of handing them to
