@@ -1,0 +1,63 @@
+#include "render_program.h"
+
+#include <QGuiApplication>
+#include <csignal>
+#include <cstdlib>
+
+#include "render_tool.h"
+#include "signal_exit.h"
+#include "window_font.h"
+
+namespace {
+
+// Qt's own notices (a missing XDG_RUNTIME_DIR, say) mean nothing to a script's user and would
+// mix with the tool's messages; only its critical and fatal ones get through.
+void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
+        bio::ProcessIo().WriteErr("biorhythm-render: " + message.toUtf8() + '\n');
+    }
+    if (type == QtFatalMsg) {
+        // A platform that cannot start (QT_QPA_PLATFORM naming none) is a failed run, not a
+        // crash with a core dump.
+        std::_Exit(bio::kExitFailed);
+    }
+}
+
+}  // namespace
+
+namespace bio {
+
+int RenderProgram(int argc, char** argv, ToolIo& io) {
+    // Before any thread starts, so that every thread blocks them.
+    bio::EndOnSignalsCleanly();
+    // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
+    // death that leaves a temporary file behind.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);
+    if (!arguments) {
+        return bio::kExitUsage;
+    }
+    // Usage errors, help and version come back before the GUI side starts.
+    const int answered = bio::AnswerWithoutRunning(*arguments, io);
+    if (answered >= 0) {
+        return answered;
+    }
+
+    // Fonts need a GUI application; no display is needed for drawing into images. Qt sees the
+    // program's name only: a field value such as "-platform" is never one of Qt's options.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    qInstallMessageHandler(QtMessages);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
+        bio::ReportError(io, {QStringLiteral("warning: ") + problem});
+    }
+    return bio::RunRenderTool(*arguments, io);
+}
+
+}  // namespace bio
