@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "signal_exit.h"
+
 namespace bio {
 
 BatchProgress::BatchProgress(ToolIo& io, int total)
@@ -22,11 +24,13 @@ void BatchProgress::Update(int rows, int charts, bool last) {
                      .arg(charts / seconds, 0, 'f', 0)
                      .arg(last ? QStringLiteral("\n") : QString())
                      .toUtf8());
+    SetErrorLineOpen(!last);
 }
 
 void BatchProgress::Clear() {
     if (shown_) {
         io_.WriteErr("\r\x1b[K");
+        SetErrorLineOpen(false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <unistd.h>
+#include <atomic>
 #include <csignal>
 #include <system_error>
 #include <thread>
@@ -9,6 +10,16 @@
 #include "file_writer.h"
 
 namespace bio {
+
+namespace {
+
+std::atomic<bool> errorLineOpen{false};
+
+}  // namespace
+
+void SetErrorLineOpen(bool open) {
+    errorLineOpen.store(open, std::memory_order_relaxed);
+}
 
 void EndOnSignalsCleanly() {
     sigset_t set;
@@ -27,6 +38,9 @@ void EndOnSignalsCleanly() {
             while (sigwait(&set, &signal) != 0) {
             }
             AbandonTemporaryFiles();
+            if (errorLineOpen.load(std::memory_order_relaxed)) {
+                [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, "\n", 1);
+            }
             _exit(128 + signal);
         }).detach();
     } catch (const std::system_error&) {

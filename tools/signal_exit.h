@@ -10,4 +10,8 @@ namespace bio {
 // their usual effect.
 void EndOnSignalsCleanly();
 
+// Whether standard error now stands in the middle of a line (a progress line on a terminal),
+// which such an ending closes first, so that the shell's prompt starts on a line of its own.
+void SetErrorLineOpen(bool open);
+
 }  // namespace bio

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "tool_run.h"
@@ -188,6 +189,22 @@ TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {
         EXPECT_EQ(TempFiles(), QStringList());
         ExpectWholeCharts(old);
     }
+}
+
+// On a terminal the progress line stands open while the batch runs: a signal that ends the batch
+// closes it, so that the shell's prompt does not start after "charts/s". `script` gives the batch
+// a terminal of its own.
+TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
+    WriteRows(2000);
+    const ToolRun run = RunShell(
+        QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 -o c{n}.png "
+                       "--jobs 2 & pid=$!; for i in $(seq 6000); do [ -e c0020.png ] && break; "
+                       "sleep 0.01; done; "
+                       "kill -TERM $pid; wait $pid; echo \" exit=$?\"' /dev/null"),
+        dir_.path());
+    EXPECT_TRUE(run.out.contains("biorhythm-render: ")) << run.out.constData();
+    EXPECT_TRUE(QString::fromUtf8(run.out).contains(QRegularExpression("charts/s\r?\n exit=143")))
+        << run.out.constData();
 }
 
 // A single run ended at any moment leaves the old file or the whole chart, and no temporary file.
