@@ -20,21 +20,27 @@ GlyphMasks& ChartCanvas::WindowGlyphs(GlyphCache& cache) {
     return cache.For(WindowFont(), kBaselineOffset + 1);
 }
 
-void ChartCanvas::Plot(int x, int y, QRgb color) {
-    if (x < 0 || y < 0 || x >= image_.width() || y >= image_.height()) {
+ChartCanvas::Pixels ChartCanvas::PixelsOf() {
+    // bits() makes the image's data its own first, as scanLine does.
+    return {reinterpret_cast<QRgb*>(image_.bits()), image_.bytesPerLine() / 4, image_.width(),
+            image_.height()};
+}
+
+void ChartCanvas::Plot(const Pixels& pixels, int x, int y, QRgb color) {
+    if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height) {
         return;
     }
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = color;
+    pixels.bits[y * pixels.stride + x] = color;
 }
 
 // Fills x1..x2-1 by y1..y2-1, clipped.
-void ChartCanvas::Fill(int x1, int y1, int x2, int y2, QRgb color) {
+void ChartCanvas::Fill(const Pixels& pixels, int x1, int y1, int x2, int y2, QRgb color) {
     const int left = std::max(x1, 0);
     const int top = std::max(y1, 0);
-    const int right = std::min(x2, image_.width());
-    const int bottom = std::min(y2, image_.height());
+    const int right = std::min(x2, pixels.width);
+    const int bottom = std::min(y2, pixels.height);
     for (int y = top; y < bottom; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        QRgb* row = pixels.bits + y * pixels.stride;
         std::fill(row + left, row + std::max(left, right), color);
     }
 }
@@ -47,9 +53,10 @@ void ChartCanvas::LineTo(int x, int y) {
     const std::int64_t dy = std::abs(static_cast<std::int64_t>(y) - py);
     const int sx = x >= px ? 1 : -1;
     const int sy = y >= py ? 1 : -1;
-    const auto plot = [this](std::int64_t ix, std::int64_t iy) {
-        if (ix >= 0 && iy >= 0 && ix < image_.width() && iy < image_.height()) {
-            Plot(static_cast<int>(ix), static_cast<int>(iy), pen_);
+    const Pixels pixels = PixelsOf();
+    const auto plot = [&pixels, this](std::int64_t ix, std::int64_t iy) {
+        if (ix >= 0 && iy >= 0 && ix < pixels.width && iy < pixels.height) {
+            Plot(pixels, static_cast<int>(ix), static_cast<int>(iy), pen_);
         }
     };
     if (dx >= dy) {
@@ -101,8 +108,9 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     if (text.isEmpty()) {
         return;
     }
+    const Pixels pixels = PixelsOf();
     const std::int64_t width = static_cast<std::int64_t>(TextWidth(text));
-    Fill(x, y, static_cast<int>(std::min<std::int64_t>(x + width, image_.width() + 1)),
+    Fill(pixels, x, y, static_cast<int>(std::min<std::int64_t>(x + width, pixels.width + 1)),
          y + kWindowFontCellHeight, brush_);
 
     // One character per 7-pixel cell, each placed on its own: a character the face lacks is then
@@ -111,12 +119,13 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = CharacterLength(text, i);
         // Glyphs never reach far beyond their own cell, so far-off cells are skipped.
-        if (cellX >= image_.width()) {
+        if (cellX >= pixels.width) {
             break;
         }
         if (cellX + 2 * kWindowFontAdvance + 64 > 0) {
-            for (const GlyphMask::Offset& pixel : glyphs_.Of(text.mid(i, length)).pixels) {
-                Plot(static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
+            for (const GlyphMask::Offset& pixel :
+                 glyphs_.Of(QStringView(text).sliced(i, length)).pixels) {
+                Plot(pixels, static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
             }
         }
         i += length;
@@ -128,11 +137,12 @@ void ChartCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 <= x1 || y2 <= y1) {
         return;
     }
-    Fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, brush_);
-    Fill(x1, y1, x2, y1 + 1, pen_);
-    Fill(x1, y2 - 1, x2, y2, pen_);
-    Fill(x1, y1, x1 + 1, y2, pen_);
-    Fill(x2 - 1, y1, x2, y2, pen_);
+    const Pixels pixels = PixelsOf();
+    Fill(pixels, x1 + 1, y1 + 1, x2 - 1, y2 - 1, brush_);
+    Fill(pixels, x1, y1, x2, y1 + 1, pen_);
+    Fill(pixels, x1, y2 - 1, x2, y2, pen_);
+    Fill(pixels, x1, y1, x1 + 1, y2, pen_);
+    Fill(pixels, x2 - 1, y1, x2, y2, pen_);
 }
 
 }  // namespace bio

@@ -58,8 +58,17 @@ class ChartCanvas {
     static GlyphMasks& WindowGlyphs(GlyphCache& cache);
 
   private:
-    void Plot(int x, int y, QRgb color);
-    void Fill(int x1, int y1, int x2, int y2, QRgb color);
+    // The image's pixels, taken once an operation: QImage::scanLine checks for a shared copy at
+    // every call, and an operation writes thousands of pixels.
+    struct Pixels {
+        QRgb* bits;
+        qsizetype stride;  // pixels a row
+        int width;
+        int height;
+    };
+    Pixels PixelsOf();
+    static void Plot(const Pixels& pixels, int x, int y, QRgb color);
+    static void Fill(const Pixels& pixels, int x1, int y1, int x2, int y2, QRgb color);
 
     QImage& image_;
     QRgb pen_;

@@ -21,7 +21,7 @@ constexpr std::size_t kQtCacheTurnover = 64;
 
 }  // namespace
 
-char32_t GlyphCode(const QString& character) {
+char32_t GlyphCode(QStringView character) {
     if (character.size() == 2 && character[0].isHighSurrogate()) {
         return QChar::surrogateToUcs4(character[0], character[1]);
     }
@@ -34,7 +34,7 @@ GlyphMasks::GlyphMasks(const QFont& font, int baseline)
 GlyphMasks::GlyphMasks(const QFont& font, int baseline, std::size_t& drawnSinceCleanup)
     : drawnSinceCleanup_(&drawnSinceCleanup), font_(font), baseline_(baseline) {}
 
-const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(const QString& character) {
+const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(QStringView character) {
     const char32_t code = GlyphCode(character);
     if (const auto found = masks_.find(code); found != masks_.end()) {
         recent_.splice(recent_.begin(), recent_, found->second);
@@ -55,7 +55,7 @@ const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(const QString& charac
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         painter.setFont(font_);
         painter.setPen(Qt::black);
-        painter.drawText(QPoint(kMarginX, kMarginY + baseline_), character);
+        painter.drawText(QPoint(kMarginX, kMarginY + baseline_), character.toString());
     }
     auto mask = std::make_shared<GlyphMask>();
     for (int y = 0; y < kScratchHeight; ++y) {

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringView>
 #include <list>
 #include <map>
 #include <memory>
@@ -24,14 +25,14 @@ struct GlyphMask {
 class GlyphSource {
   public:
     // The mask of one character (one QChar or a surrogate pair); valid until the next call.
-    virtual const GlyphMask& Of(const QString& character) = 0;
+    virtual const GlyphMask& Of(QStringView character) = 0;
 
   protected:
     ~GlyphSource() = default;
 };
 
 // The code point of one character as Of takes it; 0 for an empty text.
-char32_t GlyphCode(const QString& character);
+char32_t GlyphCode(QStringView character);
 
 // Glyph shapes rasterised once per character and font, so that drawing a chart's hundred short
 // texts costs a few thousand pixel writes instead of as many text layouts. Unsmoothed glyphs at
@@ -47,9 +48,9 @@ class GlyphMasks final : public GlyphSource {
     GlyphMasks(const GlyphMasks&) = delete;
     GlyphMasks& operator=(const GlyphMasks&) = delete;
 
-    const GlyphMask& Of(const QString& character) override { return *Shared(character); }
+    const GlyphMask& Of(QStringView character) override { return *Shared(character); }
     // The same mask, kept alive for as long as the caller holds it, even once the set drops it.
-    const std::shared_ptr<const GlyphMask>& Shared(const QString& character);
+    const std::shared_ptr<const GlyphMask>& Shared(QStringView character);
 
     std::size_t Size() const { return recent_.size(); }
 

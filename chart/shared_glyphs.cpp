@@ -14,7 +14,7 @@ template <typename Each>
 void ForEachCharacter(const QString& text, const Each& each) {
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype length = ChartCanvas::CharacterLength(text, i);
-        each(text.mid(i, length));
+        each(QStringView(text).sliced(i, length));
         i += length;
     }
 }
@@ -40,7 +40,7 @@ SharedGlyphs::SharedGlyphs(const QString& common) : masks_(ChartCanvas::WindowGl
 std::shared_ptr<const GlyphTable> SharedGlyphs::For(const QStringList& texts) {
     auto table = std::make_shared<GlyphTable>();
     for (const QString& text : texts) {
-        ForEachCharacter(text, [&](const QString& character) {
+        ForEachCharacter(text, [&](QStringView character) {
             const char32_t code = GlyphCode(character);
             if (common_ && common_->Find(code) != nullptr) {
                 return;
@@ -74,7 +74,7 @@ QString SharedGlyphs::ChartCharacters() {
     return characters;
 }
 
-const GlyphMask& TableGlyphs::Of(const QString& character) {
+const GlyphMask& TableGlyphs::Of(QStringView character) {
     if (const GlyphMask* mask = table_.Find(GlyphCode(character))) {
         return *mask;
     }

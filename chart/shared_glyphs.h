@@ -53,7 +53,7 @@ class SharedGlyphs {
 class TableGlyphs final : public GlyphSource {
   public:
     TableGlyphs(const GlyphTable& table, GlyphSource& own) : table_(table), own_(own) {}
-    const GlyphMask& Of(const QString& character) override;
+    const GlyphMask& Of(QStringView character) override;
 
   private:
     const GlyphTable& table_;

@@ -13,7 +13,7 @@ namespace {
 // The window font's shapes, counting the characters asked of it.
 class CountingGlyphs final : public bio::GlyphSource {
   public:
-    const bio::GlyphMask& Of(const QString& character) override {
+    const bio::GlyphMask& Of(QStringView character) override {
         ++asked;
         return bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()).Of(character);
     }
