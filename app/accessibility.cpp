@@ -10,6 +10,7 @@
 #include "cycle_values.h"
 #include "entry_field_accessible.h"
 #include "request_fields.h"
+#include "unspoken_changes.h"
 
 namespace bio {
 
@@ -111,6 +112,7 @@ void InstallAccessibility() {
     QAccessible::installFactory(WindowInterface);
     QAccessible::installFactory(ChartViewInterface);
     QAccessible::installFactory(EntryFieldInterface);
+    InstallChangeFilter();
 }
 
 void NameForScreenReaders(QWidget& window) {

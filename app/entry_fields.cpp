@@ -9,6 +9,7 @@
 #include "keyboard_focus.h"
 #include "push_button.h"
 #include "text_to_int.h"
+#include "unspoken_changes.h"
 
 namespace bio {
 
@@ -136,6 +137,7 @@ void EntryField::keyPressEvent(QKeyEvent* event) {
 }
 
 void EntryField::focusInEvent(QFocusEvent* event) {
+    const UnspokenChanges arriving(*this);
     QLineEdit::focusInEvent(event);
     // Typing replaces the text after Tab, an Enter step or a programmatic move; a mouse click
     // keeps the caret where it was clicked.
@@ -145,11 +147,16 @@ void EntryField::focusInEvent(QFocusEvent* event) {
 }
 
 void EntryField::focusOutEvent(QFocusEvent* event) {
-    QLineEdit::focusOutEvent(event);
-    if (!onExit || !MovesToAnotherControl(*this, *event)) {
-        return;
+    bool refused = false;
+    {
+        const UnspokenChanges leaving(*this);
+        QLineEdit::focusOutEvent(event);
+        if (!onExit || !MovesToAnotherControl(*this, *event)) {
+            return;
+        }
+        refused = !report_.Run(onExit);
     }
-    if (!report_.Run(onExit) && event->reason() == Qt::MouseFocusReason) {
+    if (refused && event->reason() == Qt::MouseFocusReason) {
         // The click that took the focus away must not go on to press a button.
         if (auto* button = dynamic_cast<PushButton*>(QApplication::focusWidget())) {
             button->RefuseNextPress();

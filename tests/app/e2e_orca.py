@@ -124,10 +124,13 @@ def request(speech):
 def back_to_input(speech):
     """"Novy vypocet" brings the focus back to the birth day, its whole text selected."""
     key(speech, "Return", "Datum narodenia: den", "15", what="Enter on Novy vypocet")
+    speech.quiet()
     heard = speech.since_mark()
     check(not any(re.search(r"(^|\s)1 selected", h) for h in heard),
           f"only part of the selected 15 was spoken: {heard}")
     check(any("15 selected" in h for h in heard), f"'15 selected' was not spoken: {heard}")
+    # The selection comes with the focus: said once, with the field, not again on its own.
+    check(sum("15" in h for h in heard) == 1, f"the selected 15 was spoken more than once: {heard}")
 
 
 def refusal(speech):
@@ -143,10 +146,15 @@ def month_steps(speech):
     focus stays on the button."""
     key(speech, "Tab", "Datum narodenia: den", what="Tab to the birth day")
     typed(speech, "15")
-    for _ in range(5):
+    for step in range(5):
         speech.mark()
         xdotool("key", "Tab")
         speech.quiet(0.8)
+        # Leaving a field drops its selection and writes its value anew, which is no news for
+        # the field arrived at. (The first Tab may still hear "15" typed over the selection.)
+        heard = speech.since_mark()
+        check(not any("unselected" in h or (step > 0 and "deleted" in h) for h in heard),
+              f"Tab spoke of the selection left behind: {heard}")
     typed(speech, "99")
     key(speech, "Tab", "Zadaj obdobie: rok", what="Tab to the period year")
     key(speech, "Tab", "Prepocitaj", what="Tab to Prepocitaj")
