@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "chart_renderer.h"
 #include "chart_template.h"
@@ -119,6 +121,49 @@ void BM_RenderAndEncode(benchmark::State& st) {
 }
 BENCHMARK(BM_RenderAndEncode)->UseRealTime();
 BENCHMARK(BM_RenderAndEncode)->ThreadPerCpu()->UseRealTime();
+
+// The same floor over many different charts, as a batch draws them: one chart encoded again and
+// again lets the processor learn its every branch, which no batch of different people allows.
+struct VariedChart {
+    bio::CalcState state;
+    bio::RenderInputs inputs;
+};
+std::vector<VariedChart> VariedCharts() {
+    std::vector<VariedChart> charts;
+    SilentReporter reporter;
+    for (int i = 0; i < 64; ++i) {
+        const std::string name = "Person " + std::to_string(i + 1) + ", Jr.";
+        const bio::EntryTexts fields{std::to_string(1 + i * 7 % 28),
+                                     std::to_string(1 + i * 5 % 12),
+                                     std::to_string(1900 + i * 37 % 100),
+                                     name,
+                                     "M" + std::to_string(i + 1),
+                                     std::to_string(1 + i * 11 % 12),
+                                     "2024"};
+        VariedChart chart;
+        chart.inputs = Inputs();
+        chart.inputs.meno = QString::fromStdString(fields.I_Meno);
+        chart.inputs.rodne = QString::fromStdString(fields.I_Rodne);
+        if (bio::ReadRequest(fields, chart.state, reporter)) {
+            charts.push_back(chart);
+        }
+    }
+    return charts;
+}
+void BM_RenderAndEncodeVaried(benchmark::State& st) {
+    std::vector<VariedChart> charts = VariedCharts();
+    std::size_t next = 0;
+    for (auto _ : st) {
+        VariedChart& chart = charts[next++ % charts.size()];
+        bio::CalcState state = chart.state;
+        QImage image = bio::FreshChartImage();
+        bio::RenderChart(state, image, chart.inputs);
+        benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_RenderAndEncodeVaried)->UseRealTime();
+BENCHMARK(BM_RenderAndEncodeVaried)->ThreadPerCpu()->UseRealTime();
 
 // Durable writes of chart-sized files by as many threads as a batch of two cores has writers,
 // into BENCH_WRITE_DIR (default: a folder under /tmp): each file flushed and its folder synced
