@@ -8,12 +8,13 @@
 
 namespace bio {
 
-ChartCanvas::ChartCanvas(QImage& image, GlyphSource& glyphs)
+ChartCanvas::ChartCanvas(QImage& image, GlyphSource& glyphs, std::vector<QRect>* drawn)
     : image_(image),
       pen_(qRgb(0, 0, 0)),
       brush_(qRgb(255, 255, 255)),
       fontColor_(qRgb(0, 0, 0)),
-      glyphs_(glyphs) {}
+      glyphs_(glyphs),
+      drawn_(drawn) {}
 
 GlyphMasks& ChartCanvas::WindowGlyphs(GlyphCache& cache) {
     // QPainter's baseline lies below the row the capitals stand on.
@@ -33,12 +34,23 @@ void ChartCanvas::Plot(const Pixels& pixels, int x, int y, QRgb color) {
     pixels.bits[y * pixels.stride + x] = color;
 }
 
+void ChartCanvas::MarkDrawn(const Pixels& pixels, int x1, int y1, int x2, int y2) {
+    const int left = std::max(x1, 0);
+    const int top = std::max(y1, 0);
+    const int right = std::min(x2, pixels.width);
+    const int bottom = std::min(y2, pixels.height);
+    if (drawn_ != nullptr && left < right && top < bottom) {
+        drawn_->push_back(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+    }
+}
+
 // Fills x1..x2-1 by y1..y2-1, clipped.
 void ChartCanvas::Fill(const Pixels& pixels, int x1, int y1, int x2, int y2, QRgb color) {
     const int left = std::max(x1, 0);
     const int top = std::max(y1, 0);
     const int right = std::min(x2, pixels.width);
     const int bottom = std::min(y2, pixels.height);
+    MarkDrawn(pixels, left, top, right, bottom);
     for (int y = top; y < bottom; ++y) {
         QRgb* row = pixels.bits + y * pixels.stride;
         std::fill(row + left, row + std::max(left, right), color);
@@ -54,6 +66,14 @@ void ChartCanvas::LineTo(int x, int y) {
     const int sx = x >= px ? 1 : -1;
     const int sy = y >= py ? 1 : -1;
     const Pixels pixels = PixelsOf();
+    // Every pixel of the line lies in the box of its two ends.
+    const auto clip = [](std::int64_t v, int limit) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, limit));
+    };
+    MarkDrawn(pixels, clip(std::min<std::int64_t>(px, x), pixels.width),
+              clip(std::min<std::int64_t>(py, y), pixels.height),
+              clip(std::max<std::int64_t>(px, x) + 1, pixels.width),
+              clip(std::max<std::int64_t>(py, y) + 1, pixels.height));
     const auto plot = [&pixels, this](std::int64_t ix, std::int64_t iy) {
         if (ix >= 0 && iy >= 0 && ix < pixels.width && iy < pixels.height) {
             Plot(pixels, static_cast<int>(ix), static_cast<int>(iy), pen_);
@@ -110,8 +130,9 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
     }
     const Pixels pixels = PixelsOf();
     const std::int64_t width = static_cast<std::int64_t>(TextWidth(text));
-    Fill(pixels, x, y, static_cast<int>(std::min<std::int64_t>(x + width, pixels.width + 1)),
-         y + kWindowFontCellHeight, brush_);
+    const int boxRight = static_cast<int>(std::min<std::int64_t>(x + width, pixels.width + 1));
+    const int boxBottom = y + kWindowFontCellHeight;
+    Fill(pixels, x, y, boxRight, boxBottom, brush_);
 
     // One character per 7-pixel cell, each placed on its own: a character the face lacks is then
     // drawn from a fallback font without pushing the ones after it off their cells.
@@ -123,9 +144,16 @@ void ChartCanvas::TextOut(int x, int y, const QString& text) {
             break;
         }
         if (cellX + 2 * kWindowFontAdvance + 64 > 0) {
-            for (const GlyphMask::Offset& pixel :
-                 glyphs_.Of(QStringView(text).sliced(i, length)).pixels) {
-                Plot(pixels, static_cast<int>(cellX) + pixel.dx, y + pixel.dy, fontColor_);
+            const GlyphMask& mask = glyphs_.Of(QStringView(text).sliced(i, length));
+            const int cell = static_cast<int>(cellX);
+            // Most glyphs lie inside the box just filled; fallback faces may reach beyond it.
+            if (cell + mask.left < x || y + mask.top < y || cell + mask.right > boxRight ||
+                y + mask.bottom > boxBottom) {
+                MarkDrawn(pixels, cell + mask.left, y + mask.top, cell + mask.right,
+                          y + mask.bottom);
+            }
+            for (const GlyphMask::Offset& pixel : mask.pixels) {
+                Plot(pixels, cell + pixel.dx, y + pixel.dy, fontColor_);
             }
         }
         i += length;

@@ -2,8 +2,10 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QRgb>
 #include <QString>
+#include <vector>
 
 #include "glyph_masks.h"
 
@@ -19,7 +21,8 @@ class ChartCanvas {
     // `image` must be Format_RGB32 and outlive the canvas, as must `glyphs`, the window font's
     // shapes, which only the calling thread may use. Starts with a black pen, a white brush and
     // black font colour.
-    ChartCanvas(QImage& image, GlyphSource& glyphs);
+    // When `drawn` is given, every area the canvas paints is added to it.
+    ChartCanvas(QImage& image, GlyphSource& glyphs, std::vector<QRect>* drawn = nullptr);
     // With the calling thread's glyphs.
     explicit ChartCanvas(QImage& image)
         : ChartCanvas(image, WindowGlyphs(GlyphCache::OfThisThread())) {}
@@ -68,13 +71,16 @@ class ChartCanvas {
     };
     Pixels PixelsOf();
     static void Plot(const Pixels& pixels, int x, int y, QRgb color);
-    static void Fill(const Pixels& pixels, int x1, int y1, int x2, int y2, QRgb color);
+    void Fill(const Pixels& pixels, int x1, int y1, int x2, int y2, QRgb color);
+    // Adds x1..x2-1 by y1..y2-1, clipped, to the drawn areas.
+    void MarkDrawn(const Pixels& pixels, int x1, int y1, int x2, int y2);
 
     QImage& image_;
     QRgb pen_;
     QRgb brush_;
     QRgb fontColor_;
     GlyphSource& glyphs_;
+    std::vector<QRect>* drawn_;
     QPoint current_;
 };
 

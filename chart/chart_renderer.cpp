@@ -38,8 +38,9 @@ void DrawValueRow(const CalcState& state, ChartCanvas& canvas, std::int32_t phas
     }
 }
 
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs) {
-    ChartCanvas canvas(image, glyphs);
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs,
+                 std::vector<QRect>* drawn) {
+    ChartCanvas canvas(image, glyphs, drawn);
     canvas.SetFontColor(kBlack);
 
     QString nameLine = inputs.meno;

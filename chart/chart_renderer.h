@@ -3,9 +3,11 @@
 #include <QDate>
 #include <QImage>
 #include <QLocale>
+#include <QRect>
 #include <QRgb>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "calc_state.h"
 #include "chart_canvas.h"
@@ -22,8 +24,10 @@ struct RenderInputs {
 };
 
 // Draws the chart of state.PeriodMonth onto `image`, which must be a fresh copy of the template,
-// with the window font's shapes from `glyphs` (the calling thread's when not given).
-void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs);
+// with the window font's shapes from `glyphs` (the calling thread's when not given). When `drawn`
+// is given, every area painted is added to it.
+void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, GlyphSource& glyphs,
+                 std::vector<QRect>* drawn = nullptr);
 inline void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs) {
     RenderChart(state, image, inputs, ChartCanvas::WindowGlyphs(GlyphCache::OfThisThread()));
 }

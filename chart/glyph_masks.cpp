@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace bio {
@@ -64,6 +66,16 @@ const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(QStringView character
             if (row[x] != qRgb(255, 255, 255)) {
                 mask->pixels.push_back({x - kMarginX, y - kMarginY});
             }
+        }
+    }
+    if (!mask->pixels.empty()) {
+        mask->left = mask->top = std::numeric_limits<int>::max();
+        mask->right = mask->bottom = std::numeric_limits<int>::min();
+        for (const GlyphMask::Offset& pixel : mask->pixels) {
+            mask->left = std::min(mask->left, pixel.dx);
+            mask->top = std::min(mask->top, pixel.dy);
+            mask->right = std::max(mask->right, pixel.dx + 1);
+            mask->bottom = std::max(mask->bottom, pixel.dy + 1);
         }
     }
     recent_.emplace_front(code, std::move(mask));

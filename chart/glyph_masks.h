@@ -19,6 +19,8 @@ struct GlyphMask {
         int dy;
     };
     std::vector<Offset> pixels;
+    // The box around the pixels: dx in [left, right), dy in [top, bottom); empty without ink.
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Where a canvas takes the shapes of the window font's characters from.

@@ -19,16 +19,17 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
     RowChart chart;
     chart.path = monthFile ? MonthFileName(request.path, month.PeriodMonth) : request.path;
     chart.descriptor = request.descriptor;
-    ResetToTemplate(context.raster);
+    ResetToTemplate(context.raster, context.drawn);
     if (context.raster.bits() == nullptr) {
         throw std::bad_alloc();  // Qt gives a null image when memory runs out
     }
     CalcState drawn = month;
     if (request.glyphs) {
         TableGlyphs glyphs(*request.glyphs, ChartCanvas::WindowGlyphs(context.glyphs));
-        RenderChart(drawn, context.raster, inputs, glyphs);
+        RenderChart(drawn, context.raster, inputs, glyphs, &context.drawn);
     } else {
-        RenderChart(drawn, context.raster, inputs, ChartCanvas::WindowGlyphs(context.glyphs));
+        RenderChart(drawn, context.raster, inputs, ChartCanvas::WindowGlyphs(context.glyphs),
+                    &context.drawn);
     }
     if (!request.path.isEmpty()) {
         try {

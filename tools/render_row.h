@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLocale>
+#include <QRect>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ namespace bio {
 // here is locked.
 struct RenderContext {
     QImage raster;
+    std::vector<QRect> drawn;  // what the last chart painted on the raster
     GlyphCache glyphs;
 };
 

@@ -143,14 +143,46 @@ QImage FreshChartImage() {
     return ChartTemplate();
 }
 
+namespace {
+
+// Whether `image` holds pixels of its own laid out as the template's.
+bool IsOwnTemplateRaster(const QImage& image, const QImage& plain) {
+    return image.isDetached() && image.size() == plain.size() && image.format() == plain.format() &&
+           image.bytesPerLine() == plain.bytesPerLine();
+}
+
+}  // namespace
+
 void ResetToTemplate(QImage& image) {
     const QImage& plain = ChartTemplate();
-    if (image.isDetached() && image.size() == plain.size() && image.format() == plain.format() &&
-        image.bytesPerLine() == plain.bytesPerLine()) {
+    if (IsOwnTemplateRaster(image, plain)) {
         std::memcpy(image.bits(), plain.constBits(), static_cast<std::size_t>(plain.sizeInBytes()));
         return;
     }
     image = plain;
+}
+
+void ResetToTemplate(QImage& image, std::vector<QRect>& drawn) {
+    const QImage& plain = ChartTemplate();
+    if (!IsOwnTemplateRaster(image, plain)) {
+        drawn.clear();
+        image = plain;
+        return;
+    }
+    const QRect bounds = plain.rect();
+    uchar* const bits = image.bits();
+    const uchar* const source = plain.constBits();
+    const qsizetype stride = plain.bytesPerLine();
+    constexpr qsizetype kPixel = 4;
+    for (const QRect& area : drawn) {
+        const QRect clipped = area.intersected(bounds);
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            const qsizetype offset = y * stride + clipped.left() * kPixel;
+            std::memcpy(bits + offset, source + offset,
+                        static_cast<std::size_t>(clipped.width() * kPixel));
+        }
+    }
+    drawn.clear();
 }
 
 }  // namespace bio

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+#include <vector>
 
 namespace bio {
 
@@ -14,5 +16,10 @@ QImage FreshChartImage();
 // holds a raster of the template's kind of its own: a batch of thousands of charts then draws
 // them all on the same memory.
 void ResetToTemplate(QImage& image);
+
+// The same for an image on which, since it was last made a copy of the template, only the areas
+// in `drawn` were painted: only they are copied back, so that a chart costs the size of its ink
+// rather than of the whole raster. `drawn` is emptied.
+void ResetToTemplate(QImage& image, std::vector<QRect>& drawn);
 
 }  // namespace bio

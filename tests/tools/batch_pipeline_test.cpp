@@ -20,6 +20,7 @@
 #include "chart_renderer.h"
 #include "chart_template.h"
 #include "render_row.h"
+#include "shared_glyphs.h"
 #include "tool_io.h"
 
 namespace {
@@ -351,6 +352,58 @@ TEST_F(RenderRowTest, PeriodNinetyNineGivesTwelveNamedMonths) {
         RenderRow(Request(99, QStringLiteral("d/c.png")), settings_, context_);
     for (std::size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(again.charts[i].bytes, drawn.charts[i].bytes) << i;
+    }
+}
+
+// A drawing thread puts back only what the last chart painted on its raster: whatever came
+// before, each chart is the one a fresh raster gives, byte for byte (PNG keeps every pixel).
+TEST_F(RenderRowTest, AReusedRasterGivesTheChartsOfAFreshOne) {
+    struct Row {
+        int day, month, year, periodMonth, periodYear;
+        const char* name;
+        const char* maiden;
+    };
+    const Row rows[] = {
+        {15, 6, 1980, 3, 2000, "Ab Cd", "Ef"},
+        // A name running past the right edge, then a short one: the long one's ink must go.
+        {1, 1, 1900, 2, 2001,
+         "Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww"
+         "wwwwwwww",
+         ""},
+        {29, 2, 1996, 2, 2000, "Q", ""},
+        // Fallback faces reach beyond their cells, the first and the last beyond the text's box.
+        {7, 7, 2007, 12, 2008, "\xcc\x8a\xc3\x85 \xce\xa9 \xe6\xbc\xa2 \xd8\xb4\xf0\x9f\x98\x80",
+         ""},
+        {31, 12, 1999, 4, 2000, "Zz", "Yy"},
+        // Born after the month drawn: a negative count.
+        {1, 1, 2100, 2, 2100, "Qq", ""},
+        {15, 6, 1980, 3, 2000, "Ab Cd", "Ef"},
+    };
+    const auto request = [](const Row& row) {
+        bio::RowRequest r = Request(row.periodMonth, QStringLiteral("c.png"));
+        r.state.BirthDay = row.day;
+        r.state.BirthMonth = row.month;
+        r.state.BirthYear = row.year;
+        r.state.PeriodYear = row.periodYear;
+        r.name = QString::fromUtf8(row.name);
+        r.maiden = QString::fromUtf8(row.maiden);
+        return r;
+    };
+    for (const bool shared : {false, true}) {
+        RenderContext reused;
+        bio::SharedGlyphs glyphs(settings_.locale.toString(settings_.today, QLocale::ShortFormat));
+        for (const Row& row : rows) {
+            bio::RowRequest r = request(row);
+            if (shared) {
+                r.glyphs = glyphs.For({r.name, r.maiden});
+            }
+            RenderContext fresh;
+            const RenderedRow got = RenderRow(r, settings_, reused);
+            const RenderedRow expected = RenderRow(request(row), settings_, fresh);
+            ASSERT_EQ(got.charts.size(), 1U);
+            ASSERT_EQ(expected.charts.size(), 1U);
+            EXPECT_EQ(got.charts[0].bytes, expected.charts[0].bytes) << row.name;
+        }
     }
 }
 
