@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace bio {
@@ -50,6 +51,9 @@ const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(QStringView character
         QFont::cleanup();
     }
     QImage scratch(kScratchWidth, kScratchHeight, QImage::Format_RGB32);
+    if (scratch.isNull()) {
+        throw std::bad_alloc();  // Qt's null image would give a blank glyph instead
+    }
     scratch.fill(Qt::white);
     {
         QPainter painter(&scratch);

@@ -38,12 +38,16 @@ SharedGlyphs::SharedGlyphs(const QString& common) : masks_(ChartCanvas::WindowGl
 }
 
 std::shared_ptr<const GlyphTable> SharedGlyphs::For(const QStringList& texts) {
-    auto table = std::make_shared<GlyphTable>();
+    std::shared_ptr<GlyphTable> table;  // made once a character needs it
     for (const QString& text : texts) {
         ForEachCharacter(text, [&](QStringView character) {
             const char32_t code = GlyphCode(character);
             if (common_ && common_->Find(code) != nullptr) {
                 return;
+            }
+            if (!table) {
+                table = std::make_shared<GlyphTable>();
+                table->base_ = common_;
             }
             const auto at =
                 std::lower_bound(table->masks_.begin(), table->masks_.end(), code, ByCode);
@@ -52,13 +56,10 @@ std::shared_ptr<const GlyphTable> SharedGlyphs::For(const QStringList& texts) {
             }
         });
     }
-    if (!common_) {
-        return table;
+    if (!table) {
+        // Most rows need nothing of their own.
+        return common_ ? common_ : std::make_shared<const GlyphTable>();
     }
-    if (table->masks_.empty()) {
-        return common_;  // most rows need nothing of their own
-    }
-    table->base_ = common_;
     return table;
 }
 

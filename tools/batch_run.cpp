@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -93,6 +94,8 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                                   nullptr};
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
+    } catch (const std::bad_alloc&) {
+        refused.errors << QStringLiteral("out of memory");  // as a row drawn without memory says
     } catch (const std::exception& e) {
         refused.errors << MessageOf(e);
     }
