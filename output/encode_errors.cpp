@@ -6,6 +6,7 @@
 
 #include <jerror.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace bio {
@@ -21,6 +22,17 @@ std::string JpegErrorText(int msgCode) {
 }  // namespace
 
 JpegError::JpegError(int msgCode) : std::runtime_error(JpegErrorText(msgCode)), code_(msgCode) {}
+
+void RequireMemoryHeadroom() {
+    // Many times what one encode of a chart takes, for the drawers encoding at the same moment.
+    constexpr std::size_t kHeadroom = std::size_t{16} << 20;
+    // Kept in a volatile, so that the allocation is not optimised away with its free.
+    void* volatile probe = std::malloc(kHeadroom);
+    if (probe == nullptr) {
+        throw OutOfMemoryError();
+    }
+    std::free(probe);
+}
 
 void ThrowJpegFailure(int msgCode) {
     if (msgCode == JERR_OUT_OF_MEMORY) {

@@ -13,6 +13,13 @@ class OutOfMemoryError : public std::runtime_error {
     OutOfMemoryError() : std::runtime_error("Out of memory") {}
 };
 
+// Throws OutOfMemoryError unless a few megabytes could be had right now. Qt's image writers and
+// painters are not safe against running out of memory inside them: a failed allocation there can
+// leave Qt's own locks taken or a half-made object behind, and later calls from any thread hang
+// or crash. A call into them is made only with room to spare, so that memory running out is
+// found here, where it is one chart's error.
+void RequireMemoryHeadroom();
+
 // A fatal libjpeg error; the text is "JPEG error #N" with libjpeg's message code.
 class JpegError : public std::runtime_error {
   public:

@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <span>
+#include <vector>
+
+#include "file_writer.h"
 
 namespace bio {
 
@@ -36,5 +40,13 @@ class FileGroupWriter {
     std::set<QByteArray> unsynced_;  // folders with renames not yet synced
     int renames_ = 0;                // since the last sync
 };
+
+// Puts staged files in place as one commit, the way databases commit a group of transactions:
+// each file is flushed (the first flush commits the file system's journal for every file whose
+// write-back has begun, so the others mostly find their data on the disk already), each flushed
+// file is renamed over its target, and then each folder is synced once. Element i is null when
+// files[i] took its name, else what ReplaceFileContents would have thrown; a file that failed
+// leaves its target as it was and no temporary file behind.
+std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files);
 
 }  // namespace bio

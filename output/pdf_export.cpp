@@ -53,6 +53,7 @@ std::vector<unsigned char> EncodeChartPdfPage(const QImage& chart,
     if (chart.isNull()) {
         ThrowCannotEncode();
     }
+    RequireMemoryHeadroom();
     try {
         QByteArray encoded;
         QBuffer buffer(&encoded);

@@ -5,9 +5,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "encode_errors.h"
+
 namespace bio {
 
 std::vector<unsigned char> EncodeChartPng(const QImage& chart) {
+    RequireMemoryHeadroom();
     try {
         QByteArray encoded;
         QBuffer buffer(&encoded);

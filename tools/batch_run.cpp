@@ -149,7 +149,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
     const BatchPipeline::Threads threads =
-        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings));
+        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings), io);
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "file_group_writer.h"
 #include "file_writer.h"
@@ -12,6 +14,12 @@
 namespace bio {
 
 namespace {
+
+class StagedSave final : public PendingSave {
+  public:
+    explicit StagedSave(StagedFile staged) : file(std::move(staged)) {}
+    StagedFile file;
+};
 
 class RealIo final : public ToolIo {
   public:
@@ -70,6 +78,23 @@ class RealIo final : public ToolIo {
     // Each file is flushed before it takes its name; the folders are synced a group at a time.
     void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
         files_.Replace(path, bytes);
+    }
+
+    // A batch on a disk commits its files as groups: one wait for the journal a group.
+    bool CommitsGroups() const override { return true; }
+    std::unique_ptr<PendingSave> BeginSave(const QString& path,
+                                           std::span<const unsigned char> bytes) override {
+        return std::make_unique<StagedSave>(StageFileContents(path, bytes));
+    }
+
+    std::vector<std::exception_ptr> CommitSaves(
+        std::span<const std::unique_ptr<PendingSave>> saves) override {
+        std::vector<StagedFile> files;
+        files.reserve(saves.size());
+        for (const std::unique_ptr<PendingSave>& save : saves) {
+            files.push_back(std::move(static_cast<StagedSave&>(*save).file));
+        }
+        return CommitStagedFiles(files);
     }
 
     void SyncFiles() override { files_.SyncFolders(); }

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
+#include <exception>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace bio {
 
@@ -11,6 +14,13 @@ inline std::span<const unsigned char> BytesOf(const QByteArray& text) {
     return {reinterpret_cast<const unsigned char*>(text.constData()),
             static_cast<std::size_t>(text.size())};
 }
+
+// A file whose saving was begun by ToolIo::BeginSave and waits for its group's commit. Dropped
+// uncommitted, it is as if it had never been saved.
+class PendingSave {
+  public:
+    virtual ~PendingSave() = default;
+};
 
 // Everything the command-line renderer does to the world outside: its two streams, the chart
 // files and the batch file. The program uses the real one; the fuzz target one that touches
@@ -30,6 +40,21 @@ class ToolIo {
     // Writes all of `bytes` through the open descriptor `fd`, which the name `path` stands for,
     // as WriteOut does, or throws std::runtime_error.
     virtual void WriteTo(int fd, const QString& path, std::span<const unsigned char> bytes) = 0;
+    // SaveFile in two steps, for a batch that commits its files a group at a time: BeginSave
+    // writes the bytes beside `path` (throwing what SaveFile throws) and CommitSaves puts a group
+    // of begun saves in place, returning for each one null or what went wrong. A null save was
+    // saved at once; that is what these do unless a ToolIo has a cheaper way for groups, which
+    // CommitsGroups then says.
+    virtual bool CommitsGroups() const { return false; }
+    virtual std::unique_ptr<PendingSave> BeginSave(const QString& path,
+                                                   std::span<const unsigned char> bytes) {
+        SaveFile(path, bytes);
+        return nullptr;
+    }
+    virtual std::vector<std::exception_ptr> CommitSaves(
+        std::span<const std::unique_ptr<PendingSave>> saves) {
+        return std::vector<std::exception_ptr>(saves.size());
+    }
     // Makes the names of the files saved so far durable (SaveFile may sync their folders a group
     // at a time); called once the charts are written.
     virtual void SyncFiles() {}

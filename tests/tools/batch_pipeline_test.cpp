@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -32,9 +34,12 @@ using bio::RenderedRow;
 using bio::RowChart;
 using bio::RowResult;
 
-// Keeps what the pipeline writes, and fails the writes of the names it is told to.
+// Keeps what the pipeline writes, and fails the writes of the names it is told to: those under
+// "fail/" when written, those under "late/" when committed. With `commitGroups`, a file only
+// takes its name at the commit of its group, and the groups are kept.
 class RecordingIo final : public bio::ToolIo {
   public:
+    explicit RecordingIo(bool commitGroups = false) : commitGroups_(commitGroups) {}
     using ToolIo::WriteOut;
     void WriteOut(std::span<const unsigned char> bytes) override {
         const std::lock_guard lock(mutex_);
@@ -59,6 +64,45 @@ class RecordingIo final : public bio::ToolIo {
     }
     std::FILE* OpenBatch(const QString&) override { return nullptr; }
 
+    struct Staged final : bio::PendingSave {
+        QString path;
+        std::vector<unsigned char> bytes;
+    };
+    std::unique_ptr<bio::PendingSave> BeginSave(const QString& path,
+                                                std::span<const unsigned char> bytes) override {
+        if (!commitGroups_) {
+            return ToolIo::BeginSave(path, bytes);
+        }
+        if (path.startsWith(QLatin1String("fail/"))) {
+            throw std::runtime_error("Cannot write file " + path.toStdString());
+        }
+        auto staged = std::make_unique<Staged>();
+        staged->path = path;
+        staged->bytes.assign(bytes.begin(), bytes.end());
+        return staged;
+    }
+    std::vector<std::exception_ptr> CommitSaves(
+        std::span<const std::unique_ptr<bio::PendingSave>> saves) override {
+        std::vector<std::exception_ptr> failures(saves.size());
+        const std::lock_guard lock(mutex_);
+        groups_.push_back(saves.size());
+        for (std::size_t i = 0; i < saves.size(); ++i) {
+            const auto& staged = static_cast<const Staged&>(*saves[i]);
+            if (staged.path.startsWith(QLatin1String("late/"))) {
+                failures[i] = std::make_exception_ptr(
+                    std::runtime_error("Cannot create file " + staged.path.toStdString()));
+                continue;
+            }
+            ++saves_[staged.path];
+            files_[staged.path] = staged.bytes;
+        }
+        return failures;
+    }
+    std::vector<std::size_t> Groups() const {
+        const std::lock_guard lock(mutex_);
+        return groups_;
+    }
+
     std::map<QString, std::vector<unsigned char>> Files() const {
         const std::lock_guard lock(mutex_);
         return files_;
@@ -69,7 +113,9 @@ class RecordingIo final : public bio::ToolIo {
     }
 
   private:
+    const bool commitGroups_;
     mutable std::mutex mutex_;
+    std::vector<std::size_t> groups_;
     QByteArray out_;
     QByteArray err_;
     std::map<QString, std::vector<unsigned char>> files_;
@@ -292,6 +338,78 @@ TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
     EXPECT_EQ(delivered.order, OneTo(6));
     EXPECT_EQ(delivered.results[4].errors, QStringList{QStringLiteral("refused")});
     EXPECT_EQ(io.Files().size(), 3U);
+}
+
+// With group commits a row is handed over only once its files have their names; the files take
+// them a group at a time, not one by one, and a file that fails when written or when committed
+// is that row's error alone.
+TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
+    RecordingIo io(true);
+    constexpr int kRows = 300;
+    const auto pathOf = [](int row) {
+        return row == 3   ? QStringLiteral("fail/3.png")
+               : row == 5 ? QStringLiteral("late/5.png")
+                          : FileOf(row);
+    };
+    std::vector<int> order;
+    std::map<int, RowResult> results;
+    std::vector<int> handedOverBeforeTheirFile;
+    std::size_t group = 0;
+    {
+        BatchPipeline pipeline({2, 3, true}, io, [&](int row, const RowResult& result) {
+            order.push_back(row);
+            results[row] = result;
+            if (result.errors.isEmpty() && io.Files().count(FileOf(row)) == 0) {
+                handedOverBeforeTheirFile.push_back(row);
+            }
+        });
+        group = pipeline.Group();
+        ASSERT_GT(group, 1U);
+        for (int row = 1; row <= kRows; ++row) {
+            pipeline.Add(row, [row, &pathOf](RenderContext&) {
+                std::this_thread::sleep_for(100us);
+                return OneChart(row, pathOf(row));
+            });
+        }
+        pipeline.Finish();
+    }
+    EXPECT_EQ(order, OneTo(kRows));
+    EXPECT_EQ(handedOverBeforeTheirFile, std::vector<int>{});
+    EXPECT_EQ(results[3].errors, QStringList{QStringLiteral("Cannot write file fail/3.png")});
+    EXPECT_EQ(results[5].errors, QStringList{QStringLiteral("Cannot create file late/5.png")});
+    EXPECT_EQ(results[5].json, QByteArray());
+    const auto files = io.Files();
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(kRows - 2));
+    for (const auto& [path, count] : io.Saves()) {
+        EXPECT_EQ(count, 1) << path.toStdString();
+    }
+    const std::vector<std::size_t> groups = io.Groups();
+    std::size_t committed = 0;
+    for (const std::size_t size : groups) {
+        EXPECT_LE(size, group);
+        committed += size;
+    }
+    EXPECT_EQ(committed, static_cast<std::size_t>(kRows - 1));  // all but the one that failed
+    EXPECT_LE(groups.size(), static_cast<std::size_t>(kRows / 20)) << "commits of a few files";
+}
+
+// A row that adds nothing to draw for a while (a slow pipe) still gets its files in place and
+// its result handed over: a group does not wait to be full when no more charts can come.
+TEST(BatchPipelineTest, AGroupIsCommittedWhenNoMoreChartsCanCome) {
+    RecordingIo io(true);
+    std::atomic<int> delivered{0};
+    BatchPipeline pipeline({2, 2, true}, io, [&](int, const RowResult&) { ++delivered; });
+    pipeline.Add(1, [](RenderContext&) { return OneChart(1, FileOf(1)); });
+    // The calling thread hands over what is done when it adds the next row.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (io.Files().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(io.Files().count(FileOf(1)), 1U);
+    pipeline.Add(2, [](RenderContext&) { return OneChart(2, FileOf(2)); });
+    EXPECT_GE(delivered, 1);
+    pipeline.Finish();
+    EXPECT_EQ(delivered, 2);
 }
 
 // RenderRow, with no pipeline around it.

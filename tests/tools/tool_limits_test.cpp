@@ -138,7 +138,8 @@ TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
         GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
     }
     WriteRows(40);
-    for (const int kilobytes : {100000, 150000, 300000, 600000}) {
+    // The larger limits let some threads start and not others, where memory runs out among them.
+    for (const int kilobytes : {100000, 150000, 300000, 600000, 900000, 1500000}) {
         const ToolRun run = RunShell(QStringLiteral("ulimit -v %1; \"$TOOL\" --batch in.csv "
                                                     "--today 2024-06-01 -o c{n}.png --jobs 64")
                                          .arg(kilobytes),
@@ -150,6 +151,19 @@ TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
         ExpectWholeCharts();
         EXPECT_EQ(TempFiles(), QStringList());
     }
+}
+
+// A low limit of open files: a group commit keeps its files open until they are flushed, so its
+// groups shrink to fit, and every chart is still written.
+TEST_F(ToolLimits, FewOpenFilesStillWriteEveryChart) {
+    WriteRows(150);
+    const ToolRun run = RunShell(QStringLiteral("ulimit -n 40; \"$TOOL\" --batch in.csv "
+                                                "--today 2024-06-01 -o c{n}.png --jobs 2"),
+                                 dir_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 150);
+    ExpectWholeCharts();
+    EXPECT_EQ(TempFiles(), QStringList());
 }
 
 // SIGINT and SIGTERM in the middle of a batch: exit 130 and 143, no temporary file, each chart
@@ -198,7 +212,7 @@ TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
     WriteRows(2000);
     const ToolRun run = RunShell(
         QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 -o c{n}.png "
-                       "--jobs 2 & pid=$!; for i in $(seq 6000); do [ -e c0020.png ] && break; "
+                       "--jobs 2 & pid=$!; for i in $(seq 6000); do [ -e c0400.png ] && break; "
                        "sleep 0.01; done; "
                        "kill -TERM $pid; wait $pid; echo \" exit=$?\"' /dev/null"),
         dir_.path());
