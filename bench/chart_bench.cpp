@@ -122,8 +122,9 @@ void BM_RenderAndEncode(benchmark::State& st) {
 BENCHMARK(BM_RenderAndEncode)->UseRealTime();
 BENCHMARK(BM_RenderAndEncode)->ThreadPerCpu()->UseRealTime();
 
-// The same floor over many different charts, as a batch draws them: one chart encoded again and
-// again lets the processor learn its every branch, which no batch of different people allows.
+// The same floor over many different charts, each drawn on one reused raster put back where the
+// last chart painted, as a batch's drawer does: one chart encoded again and again lets the
+// processor learn its every branch, which no batch of different people allows.
 struct VariedChart {
     bio::CalcState state;
     bio::RenderInputs inputs;
@@ -153,11 +154,15 @@ std::vector<VariedChart> VariedCharts() {
 void BM_RenderAndEncodeVaried(benchmark::State& st) {
     std::vector<VariedChart> charts = VariedCharts();
     std::size_t next = 0;
+    // One raster a thread, put back where the last chart painted, as a batch's drawer does.
+    QImage image = bio::FreshChartImage();
+    std::vector<QRect> drawn;
     for (auto _ : st) {
         VariedChart& chart = charts[next++ % charts.size()];
         bio::CalcState state = chart.state;
-        QImage image = bio::FreshChartImage();
-        bio::RenderChart(state, image, chart.inputs);
+        bio::ResetToTemplate(image, drawn);
+        bio::RenderChart(state, image, chart.inputs,
+                         bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
         benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
     }
     st.SetItemsProcessed(st.iterations());
