@@ -2,13 +2,16 @@
 #include <cstdio>
 
 #include "application.h"
+#include "font_config_preload.h"
 #include "main_window.h"
 #include "message_boxes.h"
 #include "window_font.h"
 
 int main(int argc, char** argv) {
+    bio::FontConfigPreload fonts;
     bio::QtMessageBoxPresenter boxes;
     bio::Application app(argc, argv, boxes);
+    fonts.Ready();
     TForm1 form(boxes);
     Form1 = &form;
     // Without the chart's font every text would be drawn in another face, or as boxes.

@@ -3,12 +3,15 @@
 // subtracts the moment it launched the process.
 #include "application.h"
 #include "first_paint_watcher.h"
+#include "font_config_preload.h"
 #include "main_window.h"
 #include "message_boxes.h"
 
 int main(int argc, char** argv) {
+    bio::FontConfigPreload fonts;
     bio::QtMessageBoxPresenter boxes;
     bio::Application app(argc, argv, boxes);
+    fonts.Ready();
     TForm1 form(boxes);
     Form1 = &form;
     bio::bench::FirstPaintWatcher watcher;

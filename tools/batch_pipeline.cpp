@@ -142,6 +142,9 @@ BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
         group_ = GroupFor(threads.writers);
     }
     writers_ = Start(threads.writers, start, [this] { WriteLoop(); });
+    if (writers_.empty()) {
+        group_ = 0;  // no one to commit: the drawers write each file whole
+    }
     drawers_ = Start(threads.drawers, start, [this] { DrawLoop(); });
     if (drawers_.empty()) {
         ownContext_ = std::make_unique<RenderContext>();
@@ -155,8 +158,6 @@ BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
             thread.join();
         }
         writers_.clear();
-    }
-    if (writers_.empty()) {
         group_ = 0;
     }
     // Enough rows in flight to keep every thread busy while the oldest one waits for its disk,

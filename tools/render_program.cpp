@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "font_config_preload.h"
 #include "render_tool.h"
 #include "signal_exit.h"
 #include "window_font.h"
@@ -51,9 +52,11 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qInstallMessageHandler(QtMessages);
+    FontConfigPreload fonts;  // after the signals are blocked: the thread inherits that
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    fonts.Ready();
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }

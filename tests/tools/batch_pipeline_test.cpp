@@ -288,31 +288,34 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
 }
 
 TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
-    for (const int startable : {0, 1, 2, 3}) {
-        SCOPED_TRACE(testing::Message() << startable << " threads start");
-        int started = 0;
-        const BatchPipeline::ThreadStarter start = [&](std::function<void()> body) {
-            if (started == startable) {
-                throw std::system_error(
-                    std::make_error_code(std::errc::resource_unavailable_try_again));
+    for (const bool groups : {false, true}) {
+        for (const int startable : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message()
+                         << startable << " threads start, group commits " << groups);
+            int started = 0;
+            const BatchPipeline::ThreadStarter start = [&](std::function<void()> body) {
+                if (started == startable) {
+                    throw std::system_error(
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                }
+                ++started;
+                return std::thread(std::move(body));
+            };
+            RecordingIo io(groups);
+            Delivered delivered;
+            {
+                // Writers start first: two of them, then two drawers.
+                BatchPipeline pipeline({2, 2, groups}, io, delivered.Recorder(), start);
+                EXPECT_FALSE(pipeline.StartProblem().isEmpty());
+                EXPECT_EQ(pipeline.Drawers(), std::max(0, startable - 2));
+                for (int row = 1; row <= 10; ++row) {
+                    pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
+                }
+                pipeline.Finish();
             }
-            ++started;
-            return std::thread(std::move(body));
-        };
-        RecordingIo io;
-        Delivered delivered;
-        {
-            // Writers start first: two of them, then two drawers.
-            BatchPipeline pipeline({2, 2}, io, delivered.Recorder(), start);
-            EXPECT_FALSE(pipeline.StartProblem().isEmpty());
-            EXPECT_EQ(pipeline.Drawers(), std::max(0, startable - 2));
-            for (int row = 1; row <= 10; ++row) {
-                pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
-            }
-            pipeline.Finish();
+            EXPECT_EQ(delivered.order, OneTo(10));
+            EXPECT_EQ(io.Files().size(), 10U);
         }
-        EXPECT_EQ(delivered.order, OneTo(10));
-        EXPECT_EQ(io.Files().size(), 10U);
     }
 }
 
