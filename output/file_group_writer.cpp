@@ -36,15 +36,8 @@ void FileGroupWriter::SyncFolders() {
 }
 
 std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
-    std::vector<std::exception_ptr> failures(files.size());
     // Every flush comes before the first rename, so that all of them wait on the same commit.
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        try {
-            FlushStagedFile(files[i]);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    }
+    std::vector<std::exception_ptr> failures = FlushStagedFiles(files);
     std::set<QByteArray> folders;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (failures[i]) {

@@ -42,9 +42,8 @@ class FileGroupWriter {
 };
 
 // Puts staged files in place as one commit, the way databases commit a group of transactions:
-// each file is flushed (the first flush commits the file system's journal for every file whose
-// write-back has begun, so the others mostly find their data on the disk already), each flushed
-// file is renamed over its target, and then each folder is synced once. Element i is null when
+// the files are flushed together (FlushStagedFiles), each flushed file is renamed over its
+// target, and then each folder is synced once. Element i is null when
 // files[i] took its name, else what ReplaceFileContents would have thrown; a file that failed
 // leaves its target as it was and no temporary file behind.
 std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files);

@@ -4,16 +4,21 @@
 #include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <QByteArray>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -70,11 +75,16 @@ struct TempFile {
 };
 
 // The temporary files this process has at this moment, so that a signal that ends it can take
-// them along; once abandoned, no new one is made.
+// them along; once abandoned, no new one is made. Files are created under the gate shared, so
+// that many threads create at once, and abandoned under it alone, so that no file is made
+// between the last removal and the end.
 struct TempRegistry {
-    std::mutex mutex;
+    std::shared_mutex gate;
+    std::mutex mutex;  // for `names`
     std::set<QByteArray> names;
-    bool abandoned = false;
+    bool abandoned = false;  // written under the gate alone
+    // Set before the gate is taken alone, so that no new creator keeps it shared meanwhile.
+    std::atomic<bool> abandoning{false};
 };
 
 TempRegistry& Temps() {
@@ -93,7 +103,11 @@ void ForgetTemp(const QByteArray& name) {
 // longest file name the folder allows still leaves room for it.
 TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
     const QByteArray folder = FolderOf(target);
-    const std::lock_guard lock(Temps().mutex);
+    if (Temps().abandoning) {
+        errno = ECANCELED;
+        ThrowCannotCreate(path);
+    }
+    const std::shared_lock gate(Temps().gate);
     for (int attempt = 0; attempt < 100 && !Temps().abandoned; ++attempt) {
         TempFile temp;
         temp.name = folder + "/.bio-" +
@@ -101,6 +115,7 @@ TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
         temp.fd = open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (temp.fd >= 0) {
             try {
+                const std::lock_guard lock(Temps().mutex);
                 Temps().names.insert(temp.name);
             } catch (...) {
                 close(temp.fd);
@@ -170,13 +185,54 @@ bool WriteAll(int fd, std::span<const unsigned char> bytes) {
     return true;
 }
 
+// Whether syncfs returns the write-back errors of the file system since the descriptor was
+// opened: Linux does from 5.8; before, it always returned 0.
+bool SyncfsReportsErrors() {
+    static const bool reports = [] {
+        struct utsname system;
+        int major = 0;
+        int minor = 0;
+        return uname(&system) == 0 && std::sscanf(system.release, "%d.%d", &major, &minor) == 2 &&
+               (major > 5 || (major == 5 && minor >= 8));
+    }();
+    return reports;
+}
+
+// One syncfs for each file system the open files are on, through the file opened first there,
+// whose descriptor has seen every write-back of the others since. False when a file cannot be
+// looked at or a syncfs fails.
+bool SyncFileSystems(std::span<StagedFile> files) {
+    std::vector<std::pair<dev_t, std::size_t>> first;  // a file system, its earliest file
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        struct stat status;
+        if (files[i].fd < 0 || fstat(files[i].fd, &status) != 0) {
+            return false;
+        }
+        const auto found = std::find_if(first.begin(), first.end(), [&](const auto& entry) {
+            return entry.first == status.st_dev;
+        });
+        if (found == first.end()) {
+            first.emplace_back(status.st_dev, i);
+        } else if (files[i].opened < files[found->second].opened) {
+            found->second = i;
+        }
+    }
+    for (const auto& [device, index] : first) {
+        if (syncfs(files[index].fd) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : path(std::move(other.path)),
       target(std::move(other.target)),
       tempName(std::move(other.tempName)),
-      fd(std::exchange(other.fd, -1)) {
+      fd(std::exchange(other.fd, -1)),
+      opened(other.opened) {
     other.tempName.clear();
 }
 
@@ -226,6 +282,8 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
     TempFile temp = CreateTempBeside(target, path);
     staged.tempName = temp.name;
     staged.fd = temp.fd;
+    static std::atomic<std::uint64_t> staging{0};
+    staged.opened = ++staging;
     if (exists && !TakeOverOwnerAndMode(temp.fd, existing)) {
         ThrowCannotCreate(path);  // the staged file removes its temporary file
     }
@@ -248,6 +306,30 @@ void FlushStagedFile(StagedFile& file) {
         }
         ThrowCannotWrite(file.path);
     }
+}
+
+std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
+    std::vector<std::exception_ptr> failures(files.size());
+    if (SyncfsReportsErrors() && SyncFileSystems(files)) {
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (close(std::exchange(files[i].fd, -1)) != 0) {
+                try {
+                    ThrowCannotWrite(files[i].path);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            }
+        }
+        return failures;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        try {
+            FlushStagedFile(files[i]);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    }
+    return failures;
 }
 
 void PlaceStagedFile(StagedFile& file) {
@@ -311,6 +393,8 @@ bool WritesToMemory(const QString& path) {
 }
 
 void AbandonTemporaryFiles() {
+    Temps().abandoning = true;
+    const std::unique_lock gate(Temps().gate);
     const std::lock_guard lock(Temps().mutex);
     for (const QByteArray& name : Temps().names) {
         unlink(name.constData());

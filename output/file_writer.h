@@ -2,8 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+#include <exception>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace bio {
 
@@ -76,16 +79,22 @@ struct StagedFile {
     // The folder whose entry the placing changes.
     QByteArray Folder() const;
 
-    QString path;         // as given, for messages
-    QByteArray target;    // the file that is replaced, links followed
-    QByteArray tempName;  // empty once placed
-    int fd = -1;          // open until flushed
+    QString path;              // as given, for messages
+    QByteArray target;         // the file that is replaced, links followed
+    QByteArray tempName;       // empty once placed
+    int fd = -1;               // open until flushed
+    std::uint64_t opened = 0;  // the order in which staged files were made, 1 first
 };
 
 // Checks and writes as ReplaceFileContents does, with its errors; `path` is not touched yet.
 StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes);
 // Waits until the staged bytes are on the disk; throws "Cannot write file PATH".
 void FlushStagedFile(StagedFile& file);
+// FlushStagedFile for a group, element i null or what flushing files[i] threw. Where the system
+// reports write-back errors to syncfs (Linux 5.8 on), one syncfs a file system flushes them all,
+// with one write of each block of inodes instead of one a file; when it reports an error, each
+// file is flushed on its own to learn which failed.
+std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files);
 // Renames a flushed file over its target; throws "Cannot create file PATH".
 void PlaceStagedFile(StagedFile& file);
 // Waits until the renames in `folder` are on the disk; a failure is not reported, as the files

@@ -1,5 +1,6 @@
 // The order of a batch's writes as the kernel sees them (strace): every chart flushed before it
-// takes its name, the folder synced once per group of renames and after the last one.
+// takes its name (by an fsync of its own, or by a syncfs of its file system after it was
+// written), the folder synced once per group of renames and after the last one.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -34,7 +35,8 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
     file.close();
     // -y names each descriptor's file; the threads share one table of descriptors.
     const ToolRun run = RunShell(
-        "mkdir out && strace -f -y -qq -e trace=fsync,rename,renameat,renameat2 -o trace \"$TOOL\" "
+        "mkdir out && strace -f -y -qq -e trace=write,fsync,syncfs,rename,renameat,renameat2 -o "
+        "trace \"$TOOL\" "
         "--batch in.csv "
         "--today 2024-06-01 --jobs 2 -o out/c{n}.jpg",
         dir_.path());
@@ -42,12 +44,15 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
 
     const QString folder = Path("out");
     const QRegularExpression fsync(QString::fromLatin1(R"re(fsync\(\d+<([^>]*)>\)\s+= 0)re"));
+    const QRegularExpression syncfs(QString::fromLatin1(R"re(syncfs\(\d+<([^>]*)>\)\s+= 0)re"));
+    const QRegularExpression write(QString::fromLatin1(R"re(write\(\d+<([^>]*)>,.*\)\s+= \d+)re"));
     // rename("OLD", "NEW") or renameat(AT_FDCWD, "OLD", AT_FDCWD, "NEW"...).
     const QRegularExpression rename(
         QString::fromLatin1(R"re(rename\w*\([^"]*"([^"]*)", [^"]*"([^"]*)".*\)\s+= 0)re"));
     // The trace names a descriptor's file by its whole path, a rename by the path it was given.
     const auto nameOf = [](const QString& path) { return path.mid(path.lastIndexOf('/') + 1); };
     QSet<QString> flushed;
+    QSet<QString> written;  // since the last syncfs
     int renames = 0;
     int folderSyncs = 0;
     bool syncedSinceRename = false;
@@ -64,7 +69,12 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
         if (const qsizetype resumed = text.indexOf(QLatin1String(" resumed>")); resumed > 0) {
             text = unfinished.take(pid) + text.mid(resumed + 9);
         }
-        if (const QRegularExpressionMatch m = fsync.match(text); m.hasMatch()) {
+        if (const QRegularExpressionMatch w = write.match(text); w.hasMatch()) {
+            written << nameOf(w.captured(1));
+        } else if (syncfs.match(text).hasMatch()) {
+            flushed += written;
+            written.clear();
+        } else if (const QRegularExpressionMatch m = fsync.match(text); m.hasMatch()) {
             if (m.captured(1) == folder) {
                 ++folderSyncs;
                 syncedSinceRename = true;
