@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,54 @@ TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
     }
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
     EXPECT_EQ(test::ReadFileBytes(target), std::vector<unsigned char>({'o', 'l', 'd'}));
+}
+
+// A group commit over two file systems (a disk and, where there is one, a folder in memory): each
+// file takes its name whole, a file whose folder went away meanwhile fails alone with its
+// message, and no temporary file is left anywhere.
+TEST(CommitStagedFiles, EachFileOfAGroupLandsOrFailsAlone) {
+    QTemporaryDir disk;
+    QTemporaryDir memory(QStringLiteral("/dev/shm/commit-XXXXXX"));
+    QStringList folders{disk.path()};
+    if (memory.isValid()) {
+        folders << memory.path();
+    }
+    ASSERT_TRUE(QDir(disk.path()).mkpath(QStringLiteral("gone")));
+    const QString lost = disk.filePath(QStringLiteral("gone/lost.jpg"));
+    std::vector<StagedFile> files;
+    std::vector<QString> paths;
+    for (int i = 0; i < 20; ++i) {
+        const QString path =
+            QDir(folders[i % folders.size()]).filePath(QStringLiteral("f%1.jpg").arg(i));
+        if (i == 3) {
+            test::WriteFileBytes(path, "old contents");  // replaced
+        }
+        files.push_back(StageFileContents(path, ContentOf(0, i, 3000 + 500 * std::size_t(i))));
+        paths.push_back(path);
+    }
+    files.push_back(StageFileContents(lost, ContentOf(1, 1, 100)));
+    // The folder goes, with the staged file in it, before the group is committed.
+    ASSERT_TRUE(QDir(disk.filePath(QStringLiteral("gone"))).removeRecursively());
+
+    const std::vector<std::exception_ptr> failures = CommitStagedFiles(files);
+    ASSERT_EQ(failures.size(), files.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_FALSE(failures[i]) << paths[i].toStdString();
+        EXPECT_EQ(test::ReadFileBytes(paths[i]), ContentOf(0, int(i), 3000 + 500 * i))
+            << paths[i].toStdString();
+    }
+    ASSERT_TRUE(failures.back());
+    try {
+        std::rethrow_exception(failures.back());
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + lost.toStdString());
+    }
+    files.clear();
+    std::size_t entries = 0;
+    for (const QString& folder : folders) {
+        entries += test::FolderEntries(folder).size();
+    }
+    EXPECT_EQ(entries, paths.size()) << "the files themselves, no temporary one";
 }
 
 }  // namespace
