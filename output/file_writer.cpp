@@ -290,9 +290,13 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
     if (!WriteAll(temp.fd, bytes)) {
         ThrowCannotWrite(path);
     }
-    // Starts the write-back now without waiting for it, so that the flush of a group finds
-    // most of its files on their way to the disk already.
-    sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // Where a group is flushed file by file, the write-back starts now without waiting, so that
+    // the flush finds most of its files on their way to the disk already. Where one syncfs
+    // flushes the group, it writes them back together, with fewer requests to the device than
+    // one a file.
+    if (!SyncfsReportsErrors()) {
+        sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
     return staged;
 }
 

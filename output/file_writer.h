@@ -67,9 +67,9 @@ void AbandonTemporaryFiles();
 // ReplaceFileContents in its steps, for a writer that flushes many files as a group: stage
 // each, flush each, place each, then sync each folder once.
 //
-// A staged file: its bytes written beside the target under a temporary name, its write-back
-// started, not yet flushed nor in place. Destroying it before it is placed removes the
-// temporary file.
+// A staged file: its bytes written beside the target under a temporary name (its write-back
+// started, unless FlushStagedFiles will flush it with syncfs), not yet flushed nor in place.
+// Destroying it before it is placed removes the temporary file.
 struct StagedFile {
     StagedFile() = default;
     StagedFile(StagedFile&& other) noexcept;
