@@ -210,6 +210,26 @@ void BM_DurableWriteGrouped(benchmark::State& st) {
     writer.SyncFolders();
 }
 BENCHMARK(BM_DurableWriteGrouped)->Threads(kWriters)->UseRealTime()->MinTime(2);
+// The file system's own part of a batch on its disk: chart files staged and committed as a
+// batch commits them, 64 to a group, in one thread and with no drawing. Its processor time a
+// file is what a disk adds to each chart's floor.
+void BM_DurableWriteGroupCommit(benchmark::State& st) {
+    const std::vector<unsigned char>& bytes = ChartBytes();
+    const QString folder = WriteFolder();
+    std::vector<bio::StagedFile> group;
+    int file = 0;
+    for (auto _ : st) {
+        group.push_back(bio::StageFileContents(
+            QStringLiteral("%1/g%2.jpg").arg(folder).arg(file++ % 256), bytes));
+        if (group.size() == 64) {
+            bio::CommitStagedFiles(group);
+            group.clear();
+        }
+    }
+    bio::CommitStagedFiles(group);
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_DurableWriteGroupCommit)->UseRealTime()->MinTime(2);
 
 // What one click of "Prepocitaj" costs: reset, compose, parse, render.
 void BM_WholeRequest(benchmark::State& st) {
