@@ -54,8 +54,8 @@ QString NotARegularFile(mode_t mode) {
     return QStringLiteral("it is a device, not a regular file");
 }
 
-QByteArray ResolveTarget(const QByteArray& osPath, const QString& path) {
-    const std::optional<NameTarget> target = ResolveName(osPath);
+NameTarget ResolveTarget(const QByteArray& osPath, const QString& path) {
+    std::optional<NameTarget> target = ResolveName(osPath);
     if (!target) {
         ThrowCannotCreate(path);
     }
@@ -66,7 +66,7 @@ QByteArray ResolveTarget(const QByteArray& osPath, const QString& path) {
             path,
             QStringLiteral("it names the open descriptor %1, not a file").arg(target->descriptor));
     }
-    return target->path;
+    return std::move(*target);
 }
 
 struct TempFile {
@@ -101,7 +101,10 @@ void ForgetTemp(const QByteArray& name) {
 // O_EXCL on a fresh random name: never clobbers anything, and the kernel applies the umask to
 // 0666 exactly as for an ordinary create. The name does not grow with the target's, so the
 // longest file name the folder allows still leaves room for it.
-TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
+// Makes a temporary name beside `target` with `make(name)`, which returns false with errno set
+// when it could not (EEXIST: the name was taken; another name is tried).
+template <typename Make>
+QByteArray MakeTempBeside(const QByteArray& target, const QString& path, Make make) {
     const QByteArray folder = FolderOf(target);
     if (Temps().abandoning) {
         errno = ECANCELED;
@@ -109,26 +112,74 @@ TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
     }
     const std::shared_lock gate(Temps().gate);
     for (int attempt = 0; attempt < 100 && !Temps().abandoned; ++attempt) {
-        TempFile temp;
-        temp.name = folder + "/.bio-" +
-                    QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
-        temp.fd = open(temp.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (temp.fd >= 0) {
+        const QByteArray name = folder + "/.bio-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                ".tmp";
+        if (make(name)) {
             try {
                 const std::lock_guard lock(Temps().mutex);
-                Temps().names.insert(temp.name);
+                Temps().names.insert(name);
             } catch (...) {
-                close(temp.fd);
-                unlink(temp.name.constData());
+                unlink(name.constData());
                 throw;
             }
-            return temp;
+            return name;
         }
         if (errno != EEXIST && errno != EINTR) {
             break;
         }
     }
     ThrowCannotCreate(path);
+}
+
+TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
+    TempFile temp;
+    try {
+        temp.name = MakeTempBeside(target, path, [&](const QByteArray& name) {
+            temp.fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return temp.fd >= 0;
+        });
+    } catch (...) {
+        if (temp.fd >= 0) {
+            close(temp.fd);
+        }
+        throw;
+    }
+    return temp;
+}
+
+// The name under which the system links an open file, for linkat: /proc/self/fd/N.
+QByteArray DescriptorLink(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Whether a file without a name (O_TMPFILE) can be given one later: that takes /proc.
+bool UnnamedFilesCanBeLinked() {
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new file without a name in `folder`, which exists only while it is open: nothing is left
+// behind whatever ends the process, and it takes the folder's lock once, when it is linked, not
+// when it is made. -1 where the file system cannot make one; the named way then says why.
+int CreateUnnamedIn(const QByteArray& folder) {
+    if (!UnnamedFilesCanBeLinked() || Temps().abandoning) {
+        return -1;
+    }
+    return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+}
+
+// Throws unless `existing`, the file at `target`, is one this writer may replace: rename would
+// happily replace a device or a file we may not write; an ordinary create would write into the
+// device or fail.
+void RequireReplaceable(const QString& path, const QByteArray& target,
+                        const struct stat& existing) {
+    if (!S_ISREG(existing.st_mode)) {
+        ThrowCannotCreate(path, NotARegularFile(existing.st_mode));
+    }
+    if (faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        ThrowCannotCreate(path);
+    }
 }
 
 // Gives the temporary file the owner and mode of the file it replaces; false if that fails.
@@ -232,6 +283,7 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       target(std::move(other.target)),
       tempName(std::move(other.tempName)),
       fd(std::exchange(other.fd, -1)),
+      unnamed(std::exchange(other.unnamed, false)),
       opened(other.opened) {
     other.tempName.clear();
 }
@@ -261,33 +313,35 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
     }
     StagedFile staged;
     staged.path = path;
-    staged.target = ResolveTarget(osPath, path);
+    const NameTarget resolved = ResolveTarget(osPath, path);
+    staged.target = resolved.path;
     const QByteArray& target = staged.target;
 
-    struct stat existing;
-    const bool exists = lstat(target.constData(), &existing) == 0;
+    const bool exists = resolved.statError == 0;
     if (exists) {
-        // Rename would happily replace a device or a file we may not write; an ordinary create
-        // would write into the device or fail.
-        if (!S_ISREG(existing.st_mode)) {
-            ThrowCannotCreate(path, NotARegularFile(existing.st_mode));
-        }
-        if (faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
-            ThrowCannotCreate(path);
-        }
-    } else if (errno != ENOENT) {
+        RequireReplaceable(path, target, resolved.status);
+    } else if (resolved.statError != ENOENT) {
+        errno = resolved.statError;
         ThrowCannotCreate(path);
     }
 
-    TempFile temp = CreateTempBeside(target, path);
-    staged.tempName = temp.name;
-    staged.fd = temp.fd;
+    // A new name gets a file with no name until it is placed; a file that is replaced, a
+    // temporary name beside it, which a rename puts over it in one step.
+    if (!exists) {
+        staged.fd = CreateUnnamedIn(FolderOf(target));
+        staged.unnamed = staged.fd >= 0;
+    }
+    if (!staged.unnamed) {
+        TempFile temp = CreateTempBeside(target, path);
+        staged.tempName = temp.name;
+        staged.fd = temp.fd;
+    }
     static std::atomic<std::uint64_t> staging{0};
     staged.opened = ++staging;
-    if (exists && !TakeOverOwnerAndMode(temp.fd, existing)) {
+    if (exists && !TakeOverOwnerAndMode(staged.fd, resolved.status)) {
         ThrowCannotCreate(path);  // the staged file removes its temporary file
     }
-    if (!WriteAll(temp.fd, bytes)) {
+    if (!WriteAll(staged.fd, bytes)) {
         ThrowCannotWrite(path);
     }
     // Where a group is flushed file by file, the write-back starts now without waiting, so that
@@ -295,7 +349,7 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
     // flushes the group, it writes them back together, with fewer requests to the device than
     // one a file.
     if (!SyncfsReportsErrors()) {
-        sync_file_range(temp.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        sync_file_range(staged.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     return staged;
 }
@@ -303,7 +357,8 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
 void FlushStagedFile(StagedFile& file) {
     const bool flushed = fsync(file.fd) == 0;
     const int reason = errno;
-    const bool closed = close(std::exchange(file.fd, -1)) == 0;
+    // A file with no name lives only while it is open: it is closed once it has one.
+    const bool closed = file.unnamed || close(std::exchange(file.fd, -1)) == 0;
     if (!flushed || !closed) {
         if (!flushed) {
             errno = reason;
@@ -316,7 +371,7 @@ std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
     std::vector<std::exception_ptr> failures(files.size());
     if (SyncfsReportsErrors() && SyncFileSystems(files)) {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            if (close(std::exchange(files[i].fd, -1)) != 0) {
+            if (!files[i].unnamed && close(std::exchange(files[i].fd, -1)) != 0) {
                 try {
                     ThrowCannotWrite(files[i].path);
                 } catch (...) {
@@ -336,7 +391,56 @@ std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
     return failures;
 }
 
+namespace {
+
+// Gives a staged file with no name its target's name, or, when a file of that name was made
+// since it was staged, a temporary name beside it that PlaceStagedFile then renames over it,
+// as it would a file found when staging. Closes the file either way.
+void LinkUnnamedFile(StagedFile& file) {
+    const QByteArray link = DescriptorLink(file.fd);
+    if (linkat(AT_FDCWD, link.constData(), AT_FDCWD, file.target.constData(), AT_SYMLINK_FOLLOW) ==
+        0) {
+        // Its bytes are flushed, or live in memory: the close has nothing left to report.
+        close(std::exchange(file.fd, -1));
+        file.unnamed = false;
+        return;
+    }
+    if (errno != EEXIST) {
+        ThrowCannotCreate(file.path);
+    }
+    struct stat existing;
+    if (lstat(file.target.constData(), &existing) != 0) {
+        ThrowCannotCreate(file.path);
+    }
+    if (S_ISLNK(existing.st_mode)) {
+        ThrowCannotCreate(file.path, SystemReason(EEXIST));  // a link made meanwhile
+    }
+    RequireReplaceable(file.path, file.target, existing);
+    // The owner and mode taken over are flushed with the file, as a file replaced from the
+    // start has them.
+    if (!TakeOverOwnerAndMode(file.fd, existing)) {
+        ThrowCannotCreate(file.path);
+    }
+    if (fsync(file.fd) != 0) {
+        ThrowCannotWrite(file.path);
+    }
+    file.tempName = MakeTempBeside(file.target, file.path, [&](const QByteArray& name) {
+        return linkat(AT_FDCWD, link.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) ==
+               0;
+    });
+    close(std::exchange(file.fd, -1));
+    file.unnamed = false;
+}
+
+}  // namespace
+
 void PlaceStagedFile(StagedFile& file) {
+    if (file.unnamed) {
+        LinkUnnamedFile(file);
+        if (file.tempName.isEmpty()) {
+            return;
+        }
+    }
     if (rename(file.tempName.constData(), file.target.constData()) != 0) {
         ThrowCannotCreate(file.path);
     }
@@ -366,7 +470,7 @@ QByteArray ReplacedFileIdentity(const QString& path) {
         return {};
     }
     try {
-        const QByteArray target = ResolveTarget(osPath, path);
+        const QByteArray target = ResolveTarget(osPath, path).path;
         struct stat folder;
         if (stat(FolderOf(target).constData(), &folder) != 0) {
             return {};
@@ -385,7 +489,7 @@ bool WritesToMemory(const QString& path) {
         return false;
     }
     try {
-        const QByteArray target = ResolveTarget(osPath, path);
+        const QByteArray target = ResolveTarget(osPath, path).path;
         struct statfs system;
         if (statfs(FolderOf(target).constData(), &system) != 0) {
             return false;

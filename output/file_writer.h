@@ -26,7 +26,8 @@ class FileWriteError : public std::runtime_error {
 QString SystemReason(int error);
 
 // Puts `bytes` into the file `path` so that no failure leaves it empty or half written: the data
-// goes into a new file in the same folder, is flushed to disk, and then renamed over `path`.
+// goes into a new file in the same folder, is flushed to disk, and then renamed over `path` (or,
+// where `path` names no file yet, linked under it).
 //
 // - `path` is handed to the system as QFile::encodeName gives it, byte for byte.
 // - A symbolic link is followed (also a chain of them, also one whose file does not exist yet):
@@ -67,9 +68,12 @@ void AbandonTemporaryFiles();
 // ReplaceFileContents in its steps, for a writer that flushes many files as a group: stage
 // each, flush each, place each, then sync each folder once.
 //
-// A staged file: its bytes written beside the target under a temporary name (its write-back
-// started, unless FlushStagedFiles will flush it with syncfs), not yet flushed nor in place.
-// Destroying it before it is placed removes the temporary file.
+// A staged file: its bytes written beside the target (its write-back started, unless
+// FlushStagedFiles will flush it with syncfs), not yet flushed nor in place. A new name gets a
+// file with no name yet (O_TMPFILE) where the file system has them, which placing links under
+// the name in one step and which vanishes by itself if the process ends first; a file that is
+// replaced, and any file elsewhere, gets a temporary name, which placing renames over the
+// target. Destroying a staged file before it is placed removes what it wrote.
 struct StagedFile {
     StagedFile() = default;
     StagedFile(StagedFile&& other) noexcept;
@@ -81,8 +85,9 @@ struct StagedFile {
 
     QString path;              // as given, for messages
     QByteArray target;         // the file that is replaced, links followed
-    QByteArray tempName;       // empty once placed
-    int fd = -1;               // open until flushed
+    QByteArray tempName;       // empty once placed, and for a file with no name
+    int fd = -1;               // open until flushed, or until placed for a file with no name
+    bool unnamed = false;      // fd is a file with no name, until it is placed
     std::uint64_t opened = 0;  // the order in which staged files were made, 1 first
 };
 
@@ -95,7 +100,8 @@ void FlushStagedFile(StagedFile& file);
 // with one write of each block of inodes instead of one a file; when it reports an error, each
 // file is flushed on its own to learn which failed.
 std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files);
-// Renames a flushed file over its target; throws "Cannot create file PATH".
+// Puts a flushed file in place (renames it over its target, or links a file with no name under
+// it); throws "Cannot create file PATH".
 void PlaceStagedFile(StagedFile& file);
 // Waits until the renames in `folder` are on the disk; a failure is not reported, as the files
 // are complete either way.

@@ -85,8 +85,12 @@ std::optional<NameTarget> ResolveName(const QByteArray& osPath) {
         if (result.descriptor >= 0) {
             return result;
         }
-        struct stat info;
-        if (lstat(result.path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        if (lstat(result.path.constData(), &result.status) != 0) {
+            result.statError = errno;
+            return result;
+        }
+        result.statError = 0;
+        if (!S_ISLNK(result.status.st_mode)) {
             return result;
         }
         QByteArray text;

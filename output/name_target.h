@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <QByteArray>
+#include <cerrno>
 #include <optional>
 
 namespace bio {
@@ -15,6 +17,10 @@ struct NameTarget {
     // not followed: it may lead to a pipe, a deleted file or a file opened for appending, which
     // only the descriptor itself can write as the caller meant.
     int descriptor = -1;
+    // What lstat said of `path` when no descriptor was named: 0 with `status` filled in, or the
+    // errno (ENOENT when nothing has that name yet). Kept so that writers need not look again.
+    int statError = ENOENT;
+    struct stat status {};
 };
 
 // Follows the links of `osPath` (relative ones count from the folder holding the link), at most

@@ -2,7 +2,11 @@
 // at all, with ReplaceFileContents' messages.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <exception>
 #include <string>
@@ -135,6 +139,62 @@ TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
     }
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
     EXPECT_EQ(test::ReadFileBytes(target), std::vector<unsigned char>({'o', 'l', 'd'}));
+}
+
+// A new name is staged as a file with no name where the file system has them: until it is placed
+// the folder shows nothing, so a process that dies meanwhile leaves nothing behind.
+TEST(StagedFile, ANewNameShowsNothingInTheFolderUntilItIsPlaced) {
+    QTemporaryDir disk;
+    QTemporaryDir memory(QStringLiteral("/dev/shm/staged-XXXXXX"));
+    for (const QTemporaryDir* dir : {&disk, &memory}) {
+        if (!dir->isValid()) {
+            continue;
+        }
+        const QString target = dir->filePath(QStringLiteral("chart.jpg"));
+        const std::vector<unsigned char> bytes = ContentOf(2, 3, 5000);
+        StagedFile staged = StageFileContents(target, bytes);
+        if (!staged.unnamed) {
+            GTEST_SKIP() << "no files without a name in " << dir->path().toStdString();
+        }
+        EXPECT_TRUE(test::FolderEntries(dir->path()).isEmpty()) << dir->path().toStdString();
+        FlushStagedFile(staged);
+        PlaceStagedFile(staged);
+        EXPECT_EQ(test::FolderEntries(dir->path()), QStringList{"chart.jpg"});
+        EXPECT_EQ(test::ReadFileBytes(target), bytes);
+    }
+}
+
+// A name that something else makes between the staging and the placing is treated as a file
+// found at the staging would be: a file is replaced and keeps its mode, a folder is refused and
+// kept; no temporary file is left either way.
+TEST(StagedFile, ANameMadeMeanwhileIsReplacedOrRefusedAsAtTheStaging) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("file.jpg"));
+    const QString folder = dir.filePath(QStringLiteral("folder.jpg"));
+    const std::vector<unsigned char> bytes = ContentOf(4, 5, 3000);
+    StagedFile toFile = StageFileContents(file, bytes);
+    StagedFile toFolder = StageFileContents(folder, bytes);
+    test::WriteFileBytes(file, "made meanwhile");
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0640), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.jpg")));
+
+    FlushStagedFile(toFile);
+    PlaceStagedFile(toFile);
+    EXPECT_EQ(test::ReadFileBytes(file), bytes);
+    struct stat status;
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+
+    FlushStagedFile(toFolder);
+    try {
+        PlaceStagedFile(toFolder);
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + folder.toStdString());
+        EXPECT_EQ(e.reason(), QStringLiteral("Is a directory"));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(test::FolderEntries(dir.path()), (QStringList{"file.jpg", "folder.jpg"}));
 }
 
 // A group commit over two file systems (a disk and, where there is one, a folder in memory): each

@@ -1,6 +1,7 @@
 // The order of a batch's writes as the kernel sees them (strace): every chart flushed before it
 // takes its name (by an fsync of its own, or by a syncfs of its file system after it was
-// written), the folder synced once per group of renames and after the last one.
+// written), whether a rename gives it the name or a link gives it to a file that had none, the
+// folder synced once per group of them and after the last one.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -18,7 +19,7 @@ using bio::test::RunShell;
 using bio::test::ToolRun;
 using Durability = bio::test::ToolTest;
 
-TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd) {
+TEST_F(Durability, EveryChartIsFlushedBeforeItTakesItsNameAndTheFolderSyncedAtTheEnd) {
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
         GTEST_SKIP() << "strace is not installed";
     }
@@ -35,7 +36,8 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
     file.close();
     // -y names each descriptor's file; the threads share one table of descriptors.
     const ToolRun run = RunShell(
-        "mkdir out && strace -f -y -qq -e trace=write,fsync,syncfs,rename,renameat,renameat2 -o "
+        "mkdir out && strace -f -y -qq -e "
+        "trace=write,fsync,syncfs,rename,renameat,renameat2,linkat -o "
         "trace \"$TOOL\" "
         "--batch in.csv "
         "--today 2024-06-01 --jobs 2 -o out/c{n}.jpg",
@@ -43,14 +45,23 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
 
     const QString folder = Path("out");
-    const QRegularExpression fsync(QString::fromLatin1(R"re(fsync\(\d+<([^>]*)>\)\s+= 0)re"));
-    const QRegularExpression syncfs(QString::fromLatin1(R"re(syncfs\(\d+<([^>]*)>\)\s+= 0)re"));
-    const QRegularExpression write(QString::fromLatin1(R"re(write\(\d+<([^>]*)>,.*\)\s+= \d+)re"));
+    const QRegularExpression fsync(
+        QString::fromLatin1(R"re(fsync\(\d+<([^>]*)>(?:\(deleted\))?\)\s+= 0)re"));
+    const QRegularExpression syncfs(
+        QString::fromLatin1(R"re(syncfs\(\d+<([^>]*)>(?:\(deleted\))?\)\s+= 0)re"));
+    const QRegularExpression write(
+        QString::fromLatin1(R"re(write\((\d+)<([^>]*)>(?:\(deleted\))?,.*\)\s+= \d+)re"));
     // rename("OLD", "NEW") or renameat(AT_FDCWD, "OLD", AT_FDCWD, "NEW"...).
     const QRegularExpression rename(
         QString::fromLatin1(R"re(rename\w*\([^"]*"([^"]*)", [^"]*"([^"]*)".*\)\s+= 0)re"));
-    // The trace names a descriptor's file by its whole path, a rename by the path it was given.
+    // linkat(AT_FDCWD, "/proc/self/fd/N", AT_FDCWD, "NEW", AT_SYMLINK_FOLLOW): a file with no
+    // name, open as N, takes one.
+    const QRegularExpression link(
+        QString::fromLatin1(R"re(linkat\([^"]*"/proc/self/fd/(\d+)", [^"]*"([^"]*)".*\)\s+= 0)re"));
+    // The trace names a descriptor's file by its whole path ("<.../#123>(deleted)" for one with
+    // no name), a rename by the path it was given.
     const auto nameOf = [](const QString& path) { return path.mid(path.lastIndexOf('/') + 1); };
+    QHash<QString, QString> fileOf;  // descriptor number: the file it was last written as
     QSet<QString> flushed;
     QSet<QString> written;  // since the last syncfs
     int renames = 0;
@@ -70,7 +81,8 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
             text = unfinished.take(pid) + text.mid(resumed + 9);
         }
         if (const QRegularExpressionMatch w = write.match(text); w.hasMatch()) {
-            written << nameOf(w.captured(1));
+            written << nameOf(w.captured(2));
+            fileOf[w.captured(1)] = nameOf(w.captured(2));
         } else if (syncfs.match(text).hasMatch()) {
             flushed += written;
             written.clear();
@@ -84,6 +96,11 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItsRenameAndTheFolderSyncedAtTheEnd)
         } else if (const QRegularExpressionMatch r = rename.match(text); r.hasMatch()) {
             EXPECT_TRUE(flushed.contains(nameOf(r.captured(1))))
                 << r.captured(2).toStdString() << " took its name before its data was flushed";
+            ++renames;
+            syncedSinceRename = false;
+        } else if (const QRegularExpressionMatch l = link.match(text); l.hasMatch()) {
+            EXPECT_TRUE(flushed.contains(fileOf.value(l.captured(1))))
+                << l.captured(2).toStdString() << " took its name before its data was flushed";
             ++renames;
             syncedSinceRename = false;
         }
