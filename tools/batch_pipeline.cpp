@@ -162,9 +162,11 @@ BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
     }
     // Enough rows in flight to keep every thread busy while the oldest one waits for its disk,
     // and the drawers while the calling thread hands half a window over and reads the next;
-    // with group commits also two groups' worth, so that the drawers go on while one commits.
+    // with group commits also a group for each committer and one filling, so that the drawers
+    // go on while every committer waits for its flush (the open files of that many groups are
+    // what GroupFor leaves room for).
     drawRoom_ = 2 * (2 * drawers_.size() + writers_.size()) + 2;
-    window_ = drawRoom_ + 2 * group_;
+    window_ = drawRoom_ + (writers_.size() + 1) * group_;
     writeRoom_ = std::max<std::size_t>(writers_.size(), 1);
 }
 
