@@ -98,11 +98,9 @@ void ForgetTemp(const QByteArray& name) {
     Temps().names.erase(name);
 }
 
-// O_EXCL on a fresh random name: never clobbers anything, and the kernel applies the umask to
-// 0666 exactly as for an ordinary create. The name does not grow with the target's, so the
-// longest file name the folder allows still leaves room for it.
 // Makes a temporary name beside `target` with `make(name)`, which returns false with errno set
-// when it could not (EEXIST: the name was taken; another name is tried).
+// when it could not (EEXIST: the name was taken; another name is tried). The name does not grow
+// with the target's, so the longest file name the folder allows still leaves room for it.
 template <typename Make>
 QByteArray MakeTempBeside(const QByteArray& target, const QString& path, Make make) {
     const QByteArray folder = FolderOf(target);
@@ -132,6 +130,8 @@ QByteArray MakeTempBeside(const QByteArray& target, const QString& path, Make ma
     ThrowCannotCreate(path);
 }
 
+// O_EXCL on a fresh random name: never clobbers anything, and the kernel applies the umask to
+// 0666 exactly as for an ordinary create.
 TempFile CreateTempBeside(const QByteArray& target, const QString& path) {
     TempFile temp;
     try {
