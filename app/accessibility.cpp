@@ -1,4 +1,4 @@
-#include "accessibility.h"
+#include "app/accessibility.h"
 
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -6,11 +6,11 @@
 #include <QWidget>
 #include <vector>
 
-#include "chart_view.h"
-#include "cycle_values.h"
-#include "entry_field_accessible.h"
-#include "request_fields.h"
-#include "unspoken_changes.h"
+#include "app/chart_view.h"
+#include "app/entry_field_accessible.h"
+#include "app/unspoken_changes.h"
+#include "core/cycle_values.h"
+#include "core/request_fields.h"
 
 namespace bio {
 

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "calc_state.h"
-#include "chart_renderer.h"
+#include "chart/chart_renderer.h"
+#include "core/calc_state.h"
 
 class QWidget;
 

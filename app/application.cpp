@@ -1,9 +1,9 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <csignal>
 
-#include "accessibility.h"
-#include "app_icon.h"
+#include "app/accessibility.h"
+#include "app/app_icon.h"
 
 namespace bio {
 

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "error_report.h"
+#include "app/error_report.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "chart_view.h"
+#include "app/chart_view.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "deferred_icon.h"
+#include "app/deferred_icon.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "entry_field_accessible.h"
+#include "app/entry_field_accessible.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 
-#include "entry_fields.h"
+#include "app/entry_fields.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "entry_fields.h"
+#include "app/entry_fields.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -6,10 +6,10 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "keyboard_focus.h"
-#include "push_button.h"
-#include "text_to_int.h"
-#include "unspoken_changes.h"
+#include "app/keyboard_focus.h"
+#include "app/push_button.h"
+#include "app/unspoken_changes.h"
+#include "core/text_to_int.h"
 
 namespace bio {
 

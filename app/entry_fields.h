@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "error_report.h"
+#include "app/error_report.h"
 
 class QKeyEvent;
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "message_boxes.h"
+#include "app/message_boxes.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "keyboard_focus.h"
+#include "app/keyboard_focus.h"
 
 #include <QWidget>
 

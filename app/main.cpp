@@ -1,11 +1,11 @@
 // The biorhythm program: one window, opened in input mode; closing it ends the program.
 #include <cstdio>
 
-#include "application.h"
-#include "font_config_preload.h"
-#include "main_window.h"
-#include "message_boxes.h"
-#include "window_font.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "chart/font_config_preload.h"
+#include "chart/window_font.h"
 
 int main(int argc, char** argv) {
     bio::FontConfigPreload fonts;

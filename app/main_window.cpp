@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "app/main_window.h"
 
 #include <QDate>
 #include <QFileDialog>
@@ -11,19 +11,19 @@
 #include <QScreen>
 #include <utility>
 
-#include "accessibility.h"
-#include "app_icon.h"
-#include "chart_file.h"
-#include "chart_printer.h"
-#include "chart_template.h"
-#include "deferred_icon.h"
-#include "entry_texts.h"
-#include "jpeg_export.h"
-#include "keyboard_focus.h"
-#include "parse_input.h"
-#include "request_fields.h"
-#include "window_font.h"
-#include "window_placement.h"
+#include "app/accessibility.h"
+#include "app/app_icon.h"
+#include "app/deferred_icon.h"
+#include "app/keyboard_focus.h"
+#include "app/window_placement.h"
+#include "chart/assets/chart_template.h"
+#include "chart/window_font.h"
+#include "core/entry_texts.h"
+#include "core/parse_input.h"
+#include "core/request_fields.h"
+#include "output/chart_file.h"
+#include "output/chart_printer.h"
+#include "output/jpeg_export.h"
 
 namespace {
 

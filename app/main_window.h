@@ -4,15 +4,15 @@
 #include <QString>
 #include <QWidget>
 
-#include "calc_state.h"
-#include "chart_renderer.h"
-#include "chart_view.h"
-#include "entry_fields.h"
-#include "error_report.h"
-#include "message_boxes.h"
-#include "push_button.h"
-#include "request_fields.h"
-#include "save_dialog.h"
+#include "app/chart_view.h"
+#include "app/entry_fields.h"
+#include "app/error_report.h"
+#include "app/message_boxes.h"
+#include "app/push_button.h"
+#include "app/save_dialog.h"
+#include "chart/chart_renderer.h"
+#include "core/calc_state.h"
+#include "core/request_fields.h"
 
 class QGroupBox;
 class QLabel;

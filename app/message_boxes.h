@@ -3,7 +3,7 @@
 #include <QString>
 #include <string_view>
 
-#include "message_reporter.h"
+#include "core/message_reporter.h"
 
 namespace bio {
 

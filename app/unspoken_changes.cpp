@@ -1,4 +1,4 @@
-#include "unspoken_changes.h"
+#include "app/unspoken_changes.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "chart_renderer.h"
-#include "chart_template.h"
-#include "day_counting.h"
-#include "file_group_writer.h"
-#include "file_writer.h"
-#include "jpeg_baseline.h"
-#include "jpeg_export.h"
-#include "parse_input.h"
+#include "bench/jpeg_baseline.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_renderer.h"
+#include "core/day_counting.h"
+#include "core/parse_input.h"
+#include "output/file_group_writer.h"
+#include "output/file_writer.h"
+#include "output/jpeg_export.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jpeg_baseline.h"
+#include "bench/jpeg_baseline.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "first_paint_watcher.h"
+#include "bench/first_paint_watcher.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

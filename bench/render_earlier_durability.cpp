@@ -8,8 +8,8 @@
 #include <cstring>
 #include <iostream>
 
-#include "file_writer.h"
-#include "render_program.h"
+#include "output/file_writer.h"
+#include "tools/render_program.h"
 
 namespace {
 

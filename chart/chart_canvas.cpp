@@ -1,10 +1,10 @@
-#include "chart_canvas.h"
+#include "chart/chart_canvas.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-#include "window_font.h"
+#include "chart/window_font.h"
 
 namespace bio {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "glyph_masks.h"
+#include "chart/glyph_masks.h"
 
 namespace bio {
 

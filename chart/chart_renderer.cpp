@@ -1,10 +1,10 @@
-#include "chart_renderer.h"
+#include "chart/chart_renderer.h"
 
-#include "chart_geometry.h"
-#include "cycle_values.h"
-#include "day_counting.h"
-#include "month_names.h"
-#include "window_font.h"
+#include "chart/chart_geometry.h"
+#include "chart/window_font.h"
+#include "core/cycle_values.h"
+#include "core/day_counting.h"
+#include "core/month_names.h"
 
 namespace bio {
 

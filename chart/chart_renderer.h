@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc_state.h"
-#include "chart_canvas.h"
-#include "chart_colors.h"
+#include "chart/chart_canvas.h"
+#include "chart/chart_colors.h"
+#include "core/calc_state.h"
 
 namespace bio {
 

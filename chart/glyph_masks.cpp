@@ -1,4 +1,4 @@
-#include "glyph_masks.h"
+#include "chart/glyph_masks.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "shared_glyphs.h"
+#include "chart/shared_glyphs.h"
 
 #include <algorithm>
 
-#include "chart_canvas.h"
-#include "month_names.h"
+#include "chart/chart_canvas.h"
+#include "core/month_names.h"
 
 namespace bio {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "glyph_masks.h"
+#include "chart/glyph_masks.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "window_font.h"
+#include "chart/window_font.h"
 
 #include <fontconfig/fontconfig.h>
 

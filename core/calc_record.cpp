@@ -1,4 +1,4 @@
-#include "calc_record.h"
+#include "core/calc_record.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "cycle_values.h"
+#include "core/cycle_values.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "day_counting.h"
+#include "core/day_counting.h"
 
 #include <array>
 

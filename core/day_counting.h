@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "calc_state.h"
+#include "core/calc_state.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "month_names.h"
+#include "core/month_names.h"
 
 #include <array>
 

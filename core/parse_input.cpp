@@ -1,6 +1,6 @@
-#include "parse_input.h"
+#include "core/parse_input.h"
 
-#include "text_to_int.h"
+#include "core/text_to_int.h"
 
 namespace bio {
 

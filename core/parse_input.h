@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "calc_record.h"
-#include "calc_state.h"
-#include "entry_texts.h"
-#include "message_reporter.h"
+#include "core/calc_record.h"
+#include "core/calc_state.h"
+#include "core/entry_texts.h"
+#include "core/message_reporter.h"
 
 namespace bio {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "entry_texts.h"
+#include "core/entry_texts.h"
 
 namespace bio {
 

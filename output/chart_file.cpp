@@ -1,11 +1,11 @@
-#include "chart_file.h"
+#include "output/chart_file.h"
 
 #include <stdexcept>
 
-#include "file_writer.h"
-#include "jpeg_export.h"
-#include "pdf_export.h"
-#include "png_export.h"
+#include "output/file_writer.h"
+#include "output/jpeg_export.h"
+#include "output/pdf_export.h"
+#include "output/png_export.h"
 
 namespace bio {
 

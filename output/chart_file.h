@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "chart_file_format.h"
-#include "encode_errors.h"
+#include "output/chart_file_format.h"
+#include "output/encode_errors.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "chart_file_format.h"
+#include "output/chart_file_format.h"
 
 namespace bio {
 

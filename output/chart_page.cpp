@@ -1,4 +1,4 @@
-#include "chart_page.h"
+#include "output/chart_page.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "chart_printer.h"
+#include "output/chart_printer.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "encode_errors.h"
+#include "output/encode_errors.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 

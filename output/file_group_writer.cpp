@@ -1,8 +1,8 @@
-#include "file_group_writer.h"
+#include "output/file_group_writer.h"
 
 #include <utility>
 
-#include "file_writer.h"
+#include "output/file_writer.h"
 
 namespace bio {
 

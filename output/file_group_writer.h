@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "file_writer.h"
+#include "output/file_writer.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "file_writer.h"
+#include "output/file_writer.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -22,7 +22,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "name_target.h"
+#include "output/name_target.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "jpeg_compressor.h"
+#include "output/jpeg_compressor.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 
@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "jpeg_memory_dest.h"
+#include "output/jpeg_memory_dest.h"
 
 namespace bio {
 

@@ -1,10 +1,10 @@
-#include "jpeg_export.h"
+#include "output/jpeg_export.h"
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "jpeg_compressor.h"
+#include "output/jpeg_compressor.h"
 
 namespace bio {
 

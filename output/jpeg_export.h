@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "encode_errors.h"
+#include "output/encode_errors.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "jpeg_memory_dest.h"
+#include "output/jpeg_memory_dest.h"
 
 #include <cstdlib>
 

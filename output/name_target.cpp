@@ -1,4 +1,4 @@
-#include "name_target.h"
+#include "output/name_target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pdf_creation_date.h"
+#include "output/pdf_creation_date.h"
 
 #include <QByteArray>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "pdf_export.h"
+#include "output/pdf_export.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,8 +10,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "chart_page.h"
-#include "pdf_creation_date.h"
+#include "output/chart_page.h"
+#include "output/pdf_creation_date.h"
 
 namespace bio {
 

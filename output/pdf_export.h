@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "encode_errors.h"
+#include "output/encode_errors.h"
 
 namespace bio {
 

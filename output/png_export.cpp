@@ -1,11 +1,11 @@
-#include "png_export.h"
+#include "output/png_export.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <new>
 #include <stdexcept>
 
-#include "encode_errors.h"
+#include "output/encode_errors.h"
 
 namespace bio {
 

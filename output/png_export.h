@@ -3,7 +3,7 @@
 #include <QImage>
 #include <vector>
 
-#include "encode_errors.h"
+#include "output/encode_errors.h"
 
 namespace bio {
 

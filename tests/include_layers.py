@@ -3,8 +3,9 @@
 
 core < chart < output < {tools, app}: a folder includes only its own headers and those of the
 folders below it (tools and app are peers and include neither each other), and no two modules
-(x.h with x.cpp) include each other, directly or round about. Prints every offence; exits 1 if
-there is one.
+(x.h with x.cpp) include each other, directly or round about. A project header is included by
+its path from the source root ("output/file_writer.h"), so the path's first folder is the layer
+it belongs to. Prints every offence; exits 1 if there is one.
 
 Usage: include_layers.py SOURCE_DIR
 """
@@ -16,39 +17,34 @@ LAYERS = {"core": 0, "chart": 1, "output": 2, "tools": 3, "app": 3}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
-def folder_of(root, path):
-    return path.relative_to(root).parts[0]
-
-
 def main():
     root = pathlib.Path(sys.argv[1]).resolve()
     files = [p for folder in LAYERS for p in (root / folder).rglob("*")
              if p.suffix in (".h", ".cpp")]
-    headers = {}
-    for path in files:
-        if path.suffix == ".h":
-            if path.name in headers:
-                print(f"two headers are named {path.name}: {headers[path.name]} and {path}")
-                return 1
-            headers[path.name] = path
 
     def module(path):
-        return path.with_suffix("").relative_to(root).as_posix()
+        return path.with_suffix("").as_posix()
 
     problems = []
     uses = {}
     for path in files:
-        here = folder_of(root, path)
+        relative = path.relative_to(root)
+        here = relative.parts[0]
         for name in INCLUDE.findall(path.read_text(encoding="utf-8")):
-            target = headers.get(pathlib.PurePath(name).name)
-            if target is None:
-                continue  # a header of a library outside the tree
-            there = folder_of(root, target)
+            target = pathlib.PurePosixPath(name)
+            if not (root / target).is_file():
+                problems.append(f"{relative} includes \"{name}\", which is no path from the "
+                                "source root")
+                continue
+            there = target.parts[0]
+            if there not in LAYERS:
+                problems.append(f"{relative} includes {name} of {there}/, which is no library")
+                continue
             if there != here and LAYERS[there] >= LAYERS[here]:
-                problems.append(f"{path.relative_to(root)} includes {name} of {there}/, "
+                problems.append(f"{relative} includes {name} of {there}/, "
                                 f"which {here}/ may not use")
-            if module(target) != module(path):
-                uses.setdefault(module(path), set()).add(module(target))
+            if module(target) != module(relative):
+                uses.setdefault(module(relative), set()).add(module(target))
 
     # A cycle between modules, by depth-first search.
     state = {}

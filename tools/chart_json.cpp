@@ -1,4 +1,4 @@
-#include "chart_json.h"
+#include "tools/chart_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "cycle_values.h"
+#include "core/cycle_values.h"
 
 namespace bio {
 

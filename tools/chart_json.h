@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <cstdint>
 
-#include "calc_state.h"
+#include "core/calc_state.h"
 
 namespace bio {
 

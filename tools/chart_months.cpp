@@ -1,4 +1,4 @@
-#include "chart_months.h"
+#include "tools/chart_months.h"
 
 namespace bio {
 

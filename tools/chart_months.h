@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "calc_state.h"
+#include "core/calc_state.h"
 
 namespace bio {
 

@@ -1,12 +1,12 @@
-#include "chart_request.h"
+#include "tools/chart_request.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "parse_input.h"
-#include "text_to_int.h"
+#include "core/parse_input.h"
+#include "core/text_to_int.h"
 
 namespace bio {
 

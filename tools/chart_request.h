@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "calc_state.h"
-#include "entry_texts.h"
-#include "request_fields.h"
-#include "terminal_text.h"
+#include "core/calc_state.h"
+#include "core/entry_texts.h"
+#include "core/request_fields.h"
+#include "tools/terminal_text.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "chart_target.h"
+#include "tools/chart_target.h"
 
 namespace bio {
 

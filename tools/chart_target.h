@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "render_row.h"
-#include "tool_io.h"
+#include "tools/render_row.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

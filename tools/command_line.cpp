@@ -1,10 +1,10 @@
-#include "command_line.h"
+#include "tools/command_line.h"
 
 #include <QCommandLineParser>
 #include <vector>
 
-#include "request_fields.h"
-#include "usage_error.h"
+#include "core/request_fields.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

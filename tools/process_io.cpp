@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "file_group_writer.h"
-#include "file_writer.h"
-#include "tool_io.h"
+#include "output/file_group_writer.h"
+#include "output/file_writer.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "render_options.h"
+#include "tools/render_options.h"
 
 #include <fcntl.h>
 #include <QFile>
@@ -6,11 +6,11 @@
 #include <QTimeZone>
 #include <algorithm>
 
-#include "chart_months.h"
-#include "chart_request.h"
-#include "name_target.h"
-#include "request_fields.h"
-#include "usage_error.h"
+#include "core/request_fields.h"
+#include "output/name_target.h"
+#include "tools/chart_months.h"
+#include "tools/chart_request.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

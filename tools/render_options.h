@@ -7,10 +7,10 @@
 #include <optional>
 #include <variant>
 
-#include "batch_shard.h"
-#include "chart_file_format.h"
-#include "command_line.h"
-#include "entry_texts.h"
+#include "core/entry_texts.h"
+#include "output/chart_file_format.h"
+#include "tools/batch/batch_shard.h"
+#include "tools/command_line.h"
 
 namespace bio {
 

@@ -1,13 +1,13 @@
-#include "render_program.h"
+#include "tools/render_program.h"
 
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdlib>
 
-#include "font_config_preload.h"
-#include "render_tool.h"
-#include "signal_exit.h"
-#include "window_font.h"
+#include "chart/font_config_preload.h"
+#include "chart/window_font.h"
+#include "tools/render_tool.h"
+#include "tools/signal_exit.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool_io.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

@@ -1,14 +1,14 @@
-#include "render_row.h"
+#include "tools/render_row.h"
 
 #include <new>
 #include <stdexcept>
 
-#include "chart_file.h"
-#include "chart_json.h"
-#include "chart_months.h"
-#include "chart_renderer.h"
-#include "chart_template.h"
-#include "tool_messages.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_renderer.h"
+#include "output/chart_file.h"
+#include "tools/chart_json.h"
+#include "tools/chart_months.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 

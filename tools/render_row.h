@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "calc_state.h"
-#include "chart_file_format.h"
-#include "glyph_masks.h"
-#include "shared_glyphs.h"
+#include "chart/glyph_masks.h"
+#include "chart/shared_glyphs.h"
+#include "core/calc_state.h"
+#include "output/chart_file_format.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "render_tool.h"
+#include "tools/render_tool.h"
 
 #include <QDate>
 #include <QFile>
@@ -6,15 +6,15 @@
 #include <exception>
 #include <new>
 
-#include "batch_run.h"
-#include "chart_json.h"
-#include "chart_request.h"
-#include "chart_target.h"
-#include "file_writer.h"
-#include "render_options.h"
-#include "render_row.h"
-#include "terminal_text.h"
-#include "usage_error.h"
+#include "output/file_writer.h"
+#include "tools/batch/batch_run.h"
+#include "tools/chart_json.h"
+#include "tools/chart_request.h"
+#include "tools/chart_target.h"
+#include "tools/render_options.h"
+#include "tools/render_row.h"
+#include "tools/terminal_text.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

@@ -3,8 +3,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "tool_io.h"
-#include "tool_messages.h"
+#include "tools/tool_io.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 

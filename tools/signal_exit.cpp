@@ -1,4 +1,4 @@
-#include "signal_exit.h"
+#include "tools/signal_exit.h"
 
 #include <pthread.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "file_writer.h"
+#include "output/file_writer.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "terminal_text.h"
+#include "tools/terminal_text.h"
 
 namespace bio {
 

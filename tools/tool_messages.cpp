@@ -1,7 +1,7 @@
-#include "tool_messages.h"
+#include "tools/tool_messages.h"
 
-#include "file_writer.h"
-#include "terminal_text.h"
+#include "output/file_writer.h"
+#include "tools/terminal_text.h"
 
 namespace bio {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <exception>
 
-#include "tool_io.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "terminal_text.h"
+#include "tools/terminal_text.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "chart_template.h"
+#include "chart/assets/chart_template.h"
 
 #include <QRgb>
 #include <algorithm>
@@ -8,10 +8,10 @@
 #include <tuple>
 #include <utility>
 
-#include "chart_colors.h"
-#include "chart_geometry.h"
-#include "template_emblem.h"
-#include "template_lettering.h"
+#include "chart/assets/template_emblem.h"
+#include "chart/assets/template_lettering.h"
+#include "chart/chart_colors.h"
+#include "chart/chart_geometry.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "template_emblem.h"
+#include "chart/assets/template_emblem.h"
 
 #include <QRgb>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "template_lettering.h"
+#include "chart/assets/template_lettering.h"
 
 #include <array>
 

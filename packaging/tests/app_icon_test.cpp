@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QString>
 
-#include "app_icon.h"
+#include "app/app_icon.h"
 
 namespace {
 

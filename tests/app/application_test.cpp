@@ -10,11 +10,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "application.h"
-#include "chart_file.h"
-#include "chart_template.h"
-#include "jpeg_export.h"
-#include "recording_boxes.h"
+#include "app/application.h"
+#include "chart/assets/chart_template.h"
+#include "output/chart_file.h"
+#include "output/jpeg_export.h"
+#include "tests/app/recording_boxes.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The chart in words: its name, the header and the values of every day, as RenderChart drew them.
-#include "accessibility.h"
+#include "app/accessibility.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QLocale>
 
-#include "chart_template.h"
-#include "published_values.h"
+#include "chart/assets/chart_template.h"
+#include "tests/support/published_values.h"
 
 namespace {
 

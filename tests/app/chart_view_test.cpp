@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QPixmap>
 
-#include "chart_view.h"
+#include "app/chart_view.h"
 
 namespace {
 

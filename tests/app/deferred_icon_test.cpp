@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "deferred_icon.h"
+#include "app/deferred_icon.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The key filter, the Enter steps, the exit normalisation and the selection of the entry fields.
 #include <QKeyEvent>
 
-#include "entry_fields.h"
-#include "window_fixture.h"
+#include "app/entry_fields.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "error_report.h"
-#include "recording_boxes.h"
+#include "app/error_report.h"
+#include "tests/app/recording_boxes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the focus to looks exactly as when Tab brought the focus there, and unlike itself unfocused.
 #include <QImage>
 
-#include "window_fixture.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

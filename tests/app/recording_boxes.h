@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "message_boxes.h"
+#include "app/message_boxes.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <utility>
 
-#include "published_values.h"
-#include "window_fixture.h"
+#include "tests/app/window_fixture.h"
+#include "tests/support/published_values.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "main_window.h"
-#include "recording_boxes.h"
+#include "app/main_window.h"
+#include "tests/app/recording_boxes.h"
 
 namespace bio::testing {
 

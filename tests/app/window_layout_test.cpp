@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "window_fixture.h"
-#include "window_font.h"
+#include "chart/window_font.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "chart_template.h"
-#include "window_fixture.h"
+#include "chart/assets/chart_template.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

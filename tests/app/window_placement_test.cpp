@@ -1,7 +1,7 @@
 // Where the window opens: its usual place where it fits, else moved just enough to fit.
 #include <gtest/gtest.h>
 
-#include "window_placement.h"
+#include "app/window_placement.h"
 
 namespace {
 

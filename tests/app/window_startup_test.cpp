@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include "window_fixture.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "window_fixture.h"
-#include "window_font.h"
+#include "chart/window_font.h"
+#include "tests/app/window_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "accessibility.h"
+#include "app/accessibility.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -1,4 +1,4 @@
-#include "chart_canvas.h"
+#include "chart/chart_canvas.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-#include "image_checks.h"
-#include "window_font.h"
+#include "chart/window_font.h"
+#include "tests/support/image_checks.h"
 
 namespace {
 

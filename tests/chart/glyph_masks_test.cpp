@@ -1,12 +1,12 @@
-#include "glyph_masks.h"
+#include "chart/glyph_masks.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
-#include "chart_canvas.h"
-#include "window_font.h"
+#include "chart/chart_canvas.h"
+#include "chart/window_font.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "chart_renderer.h"
+#include "chart/chart_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "chart_colors.h"
-#include "chart_geometry.h"
-#include "chart_template.h"
-#include "image_checks.h"
-#include "published_values.h"
-#include "render_helpers.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_colors.h"
+#include "chart/chart_geometry.h"
+#include "tests/support/image_checks.h"
+#include "tests/support/published_values.h"
+#include "tests/support/render_helpers.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "shared_glyphs.h"
+#include "chart/shared_glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
-#include "chart_canvas.h"
-#include "chart_template.h"
-#include "render_helpers.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_canvas.h"
+#include "tests/support/render_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "chart_template.h"
+#include "chart/assets/chart_template.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <utility>
 
-#include "chart_canvas.h"
-#include "chart_colors.h"
-#include "image_checks.h"
-#include "template_lettering.h"
+#include "chart/assets/template_lettering.h"
+#include "chart/chart_canvas.h"
+#include "chart/chart_colors.h"
+#include "tests/support/image_checks.h"
 
 namespace {
 

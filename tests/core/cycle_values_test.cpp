@@ -1,10 +1,10 @@
-#include "cycle_values.h"
+#include "core/cycle_values.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "published_values.h"
+#include "tests/support/published_values.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "parse_input.h"
+#include "core/parse_input.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "text_to_int.h"
+#include "core/text_to_int.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "calc_record.h"
-#include "parse_input.h"
+#include "core/calc_record.h"
+#include "core/parse_input.h"
 
 #include <gtest/gtest.h>
 

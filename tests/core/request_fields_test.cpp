@@ -1,5 +1,5 @@
 // The table of the seven request fields: one entry per text, one name per place.
-#include "request_fields.h"
+#include "core/request_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text_to_int.h"
+#include "core/text_to_int.h"
 
 #include <gtest/gtest.h>
 

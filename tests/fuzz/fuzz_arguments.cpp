@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "render_tool.h"
-#include "tool_io.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tools/render_tool.h"
+#include "tools/tool_io.h"
 
 namespace {
 

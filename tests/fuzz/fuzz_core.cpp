@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "day_counting.h"
-#include "fuzz_support.h"
-#include "parse_input.h"
-#include "text_to_int.h"
+#include "core/day_counting.h"
+#include "core/parse_input.h"
+#include "core/text_to_int.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);

@@ -1,16 +1,16 @@
 // Arbitrary field texts through reading the request and rendering every chart it asks for, as
 // the window does; names of any length and content reach the header.
-#include "fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
 #include <cstdlib>
 
-#include "chart_renderer.h"
-#include "chart_template.h"
-#include "parse_input.h"
-#include "text_to_int.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_renderer.h"
+#include "core/parse_input.h"
+#include "core/text_to_int.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

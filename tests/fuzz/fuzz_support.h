@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "entry_texts.h"
-#include "parse_input.h"
-#include "text_to_int.h"
+#include "core/entry_texts.h"
+#include "core/parse_input.h"
+#include "core/text_to_int.h"
 
 namespace bio::fuzz {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <ostream>
 
-#include "chart_file_format.h"
+#include "output/chart_file_format.h"
 
 namespace bio {
 namespace {

@@ -13,11 +13,11 @@
 #include <string>
 #include <tuple>
 
-#include "chart_file.h"
-#include "file_conditions.h"
-#include "jpeg_test_image.h"
-#include "pdf_bytes.h"
-#include "test_files.h"
+#include "output/chart_file.h"
+#include "tests/output/file_conditions.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/pdf_bytes.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -6,9 +6,9 @@
 #include <QSet>
 #include <ostream>
 
-#include "chart_page.h"
-#include "jpeg_test_image.h"
-#include "print_test_image.h"
+#include "output/chart_page.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/print_test_image.h"
 
 namespace bio {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "chart_page.h"
+#include "output/chart_page.h"
 
 namespace {
 

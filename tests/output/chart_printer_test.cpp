@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "chart_printer.h"
-#include "print_cups.h"
-#include "print_page_raster.h"
-#include "print_placement_check.h"
-#include "print_test_image.h"
+#include "output/chart_printer.h"
+#include "tests/output/print_cups.h"
+#include "tests/output/print_page_raster.h"
+#include "tests/output/print_placement_check.h"
+#include "tests/output/print_test_image.h"
 
 namespace {
 

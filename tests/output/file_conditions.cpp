@@ -1,4 +1,4 @@
-#include "file_conditions.h"
+#include "tests/output/file_conditions.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "file_conditions.h"
-#include "file_group_writer.h"
-#include "file_writer.h"
-#include "test_files.h"
+#include "output/file_group_writer.h"
+#include "output/file_writer.h"
+#include "tests/output/file_conditions.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
-#include "file_conditions.h"
-#include "file_writer.h"
-#include "test_files.h"
+#include "output/file_writer.h"
+#include "tests/output/file_conditions.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -5,9 +5,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "jpeg_export.h"
-#include "jpeg_test_image.h"
-#include "test_files.h"
+#include "output/jpeg_export.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -15,10 +15,10 @@
 #include <ostream>
 #include <string>
 
-#include "chart_file.h"
-#include "jpeg_export.h"
-#include "test_files.h"
-#include "under_asan.h"
+#include "output/chart_file.h"
+#include "output/jpeg_export.h"
+#include "tests/output/test_files.h"
+#include "tests/support/under_asan.h"
 
 namespace bio {
 namespace {

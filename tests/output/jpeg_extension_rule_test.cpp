@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "jpeg_export.h"
+#include "output/jpeg_export.h"
 
 namespace bio {
 namespace {

@@ -1,4 +1,4 @@
-#include "jpeg_inspect.h"
+#include "tests/output/jpeg_inspect.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 

@@ -8,12 +8,12 @@
 
 #include <jpeglib.h>
 
-#include "chart_file.h"
-#include "jpeg_annex_k.h"
-#include "jpeg_export.h"
-#include "jpeg_inspect.h"
-#include "jpeg_test_image.h"
-#include "test_files.h"
+#include "output/chart_file.h"
+#include "output/jpeg_export.h"
+#include "tests/output/jpeg_annex_k.h"
+#include "tests/output/jpeg_inspect.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

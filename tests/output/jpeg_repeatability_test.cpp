@@ -3,10 +3,10 @@
 
 #include <QTemporaryDir>
 
-#include "chart_file.h"
-#include "jpeg_export.h"
-#include "jpeg_test_image.h"
-#include "test_files.h"
+#include "output/chart_file.h"
+#include "output/jpeg_export.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -10,11 +10,11 @@
 #include <csignal>
 #include <string>
 
-#include "chart_file.h"
-#include "file_conditions.h"
-#include "jpeg_export.h"
-#include "jpeg_test_image.h"
-#include "test_files.h"
+#include "output/chart_file.h"
+#include "output/jpeg_export.h"
+#include "tests/output/file_conditions.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

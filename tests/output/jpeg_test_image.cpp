@@ -1,4 +1,4 @@
-#include "jpeg_test_image.h"
+#include "tests/output/jpeg_test_image.h"
 
 #include <QFont>
 #include <QPainter>

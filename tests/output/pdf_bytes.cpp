@@ -1,4 +1,4 @@
-#include "pdf_bytes.h"
+#include "tests/output/pdf_bytes.h"
 
 #include <algorithm>
 #include <string_view>

@@ -10,14 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "chart_file.h"
-#include "pdf_bytes.h"
-#include "pdf_creation_date.h"
-#include "pdf_export.h"
-#include "print_page_raster.h"
-#include "print_placement_check.h"
-#include "print_test_image.h"
-#include "test_files.h"
+#include "output/chart_file.h"
+#include "output/pdf_creation_date.h"
+#include "output/pdf_export.h"
+#include "tests/output/pdf_bytes.h"
+#include "tests/output/print_page_raster.h"
+#include "tests/output/print_placement_check.h"
+#include "tests/output/print_test_image.h"
+#include "tests/output/test_files.h"
 
 namespace bio {
 namespace {

@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <stdexcept>
 
-#include "jpeg_test_image.h"
-#include "png_export.h"
-#include "print_test_image.h"
+#include "output/png_export.h"
+#include "tests/output/jpeg_test_image.h"
+#include "tests/output/print_test_image.h"
 
 namespace bio {
 namespace {

@@ -1,4 +1,4 @@
-#include "print_cups.h"
+#include "tests/output/print_cups.h"
 
 #include <sys/prctl.h>
 

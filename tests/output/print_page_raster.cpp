@@ -1,4 +1,4 @@
-#include "print_page_raster.h"
+#include "tests/output/print_page_raster.h"
 
 #include <QProcess>
 #include <QRegularExpression>

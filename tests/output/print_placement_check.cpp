@@ -1,4 +1,4 @@
-#include "print_placement_check.h"
+#include "tests/output/print_placement_check.h"
 
 #include <QFile>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "print_page_raster.h"
-#include "print_test_image.h"
+#include "tests/output/print_page_raster.h"
+#include "tests/output/print_test_image.h"
 
 namespace bio::test {
 

@@ -1,4 +1,4 @@
-#include "print_test_image.h"
+#include "tests/output/print_test_image.h"
 
 #include <array>
 

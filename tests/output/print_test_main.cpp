@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "print_cups.h"
+#include "tests/output/print_cups.h"
 
 namespace bio::test {
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <set>
 
-#include "chart_canvas.h"
+#include "chart/chart_canvas.h"
 
 namespace bio::test {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "chart_renderer.h"
-#include "chart_template.h"
-#include "parse_input.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_renderer.h"
+#include "core/parse_input.h"
 
 namespace bio::test {
 

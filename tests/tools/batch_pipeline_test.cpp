@@ -17,13 +17,13 @@
 #include <thread>
 #include <vector>
 
-#include "batch_pipeline.h"
-#include "chart_file.h"
-#include "chart_renderer.h"
-#include "chart_template.h"
-#include "render_row.h"
-#include "shared_glyphs.h"
-#include "tool_io.h"
+#include "chart/assets/chart_template.h"
+#include "chart/chart_renderer.h"
+#include "chart/shared_glyphs.h"
+#include "output/chart_file.h"
+#include "tools/batch/batch_pipeline.h"
+#include "tools/render_row.h"
+#include "tools/tool_io.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "chart_colors.h"
-#include "image_checks.h"
-#include "published_values.h"
-#include "render_helpers.h"
-#include "tool_run.h"
+#include "chart/chart_colors.h"
+#include "tests/support/image_checks.h"
+#include "tests/support/published_values.h"
+#include "tests/support/render_helpers.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "terminal_text.h"
+#include "tools/terminal_text.h"
 
 namespace {
 

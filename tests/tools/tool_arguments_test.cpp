@@ -4,8 +4,8 @@
 
 #include <QImage>
 
-#include "render_helpers.h"
-#include "tool_run.h"
+#include "tests/support/render_helpers.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

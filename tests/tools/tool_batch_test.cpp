@@ -10,8 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "render_helpers.h"
-#include "tool_run.h"
+#include "tests/support/render_helpers.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
-#include "tool_run.h"
-#include "under_asan.h"
+#include "tests/support/under_asan.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

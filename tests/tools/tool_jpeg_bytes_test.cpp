@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QProcess>
 
-#include "tool_run.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include "tool_run.h"
-#include "under_asan.h"
+#include "tests/support/under_asan.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

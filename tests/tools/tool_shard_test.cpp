@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <map>
 
-#include "tool_run.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

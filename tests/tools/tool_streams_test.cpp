@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "tool_run.h"
+#include "tests/tools/tool_run.h"
 
 namespace {
 

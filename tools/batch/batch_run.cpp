@@ -1,4 +1,4 @@
-#include "batch_run.h"
+#include "tools/batch/batch_run.h"
 
 #include <QDate>
 #include <QHash>
@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "batch_count.h"
-#include "batch_csv.h"
-#include "batch_input.h"
-#include "batch_pipeline.h"
-#include "batch_progress.h"
-#include "batch_shard.h"
-#include "chart_months.h"
-#include "chart_request.h"
-#include "file_writer.h"
-#include "render_row.h"
-#include "shared_glyphs.h"
-#include "tool_messages.h"
+#include "chart/shared_glyphs.h"
+#include "output/file_writer.h"
+#include "tools/batch/batch_count.h"
+#include "tools/batch/batch_csv.h"
+#include "tools/batch/batch_input.h"
+#include "tools/batch/batch_pipeline.h"
+#include "tools/batch/batch_progress.h"
+#include "tools/batch/batch_shard.h"
+#include "tools/chart_months.h"
+#include "tools/chart_request.h"
+#include "tools/render_row.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 

@@ -1,6 +1,6 @@
-#include "batch_count.h"
+#include "tools/batch/batch_count.h"
 
-#include "usage_error.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

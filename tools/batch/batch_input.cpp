@@ -1,4 +1,4 @@
-#include "batch_input.h"
+#include "tools/batch/batch_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "usage_error.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

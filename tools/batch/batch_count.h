@@ -3,7 +3,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "batch_csv.h"
+#include "tools/batch/batch_csv.h"
 
 namespace bio {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "tool_io.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

@@ -1,9 +1,9 @@
-#include "batch_progress.h"
+#include "tools/batch/batch_progress.h"
 
 #include <QString>
 #include <algorithm>
 
-#include "signal_exit.h"
+#include "tools/signal_exit.h"
 
 namespace bio {
 

@@ -1,9 +1,9 @@
-#include "batch_shard.h"
+#include "tools/batch/batch_shard.h"
 
 #include <QStringList>
 #include <algorithm>
 
-#include "usage_error.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 

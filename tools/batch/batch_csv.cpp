@@ -1,4 +1,4 @@
-#include "batch_csv.h"
+#include "tools/batch/batch_csv.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "chart_request.h"
+#include "tools/chart_request.h"
 
 namespace bio {
 

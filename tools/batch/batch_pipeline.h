@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "render_row.h"
-#include "tool_io.h"
+#include "tools/render_row.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render_options.h"
-#include "tool_io.h"
+#include "tools/render_options.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 

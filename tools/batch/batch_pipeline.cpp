@@ -1,4 +1,4 @@
-#include "batch_pipeline.h"
+#include "tools/batch/batch_pipeline.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "chart_target.h"
-#include "tool_messages.h"
+#include "tools/chart_target.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "entry_texts.h"
-#include "request_fields.h"
-#include "terminal_text.h"
+#include "core/entry_texts.h"
+#include "core/request_fields.h"
+#include "tools/terminal_text.h"
 
 namespace bio {
 

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "tool_io.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 
