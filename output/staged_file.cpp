@@ -53,8 +53,8 @@ void RequireReplaceable(const QString& path, const QByteArray& target,
 void RequireWritableFolder(const QString& path, const QByteArray& folder) {
     if (faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0 &&
         (errno == EACCES || errno == EPERM)) {
-        ThrowCannotCreate(path, QStringLiteral("the folder %1 is not writable, and a file is "
-                                               "replaced by a whole new one made in its folder")
+        ThrowCannotCreate(path, QStringLiteral("the folder %1 is not writable, and the file is "
+                                               "replaced by a whole new one made there")
                                     .arg(QFile::decodeName(folder)));
     }
 }
