@@ -67,6 +67,25 @@ class ToolLimits : public bio::test::ToolTest {
                 << name.toStdString();
         }
     }
+    // The batch of in.csv into c{n}.png in two threads, as started from a shell: every signal
+    // as it is by default, whatever the test runner ignores or blocks.
+    void StartBatch(QProcess& process) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir_.path());
+        process.setChildProcessModifier([] {
+            for (const int taken : {SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP}) {
+                ::signal(taken, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+        });
+        process.start(
+            QStringLiteral(BIORHYTHM_RENDER_TOOL),
+            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
+    }
     QByteArray reference_;
 };
 
@@ -180,18 +199,7 @@ TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {
             WriteFile(name, old);
         }
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir_.path());
-        // As from a terminal, whatever the test runner ignores.
-        process.setChildProcessModifier([] {
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGTERM, SIG_DFL);
-        });
-        process.start(
-            QStringLiteral(BIORHYTHM_RENDER_TOOL),
-            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
+        StartBatch(process);
         ASSERT_TRUE(process.waitForStarted(60000));
         // Once some charts are out, the batch is well under way.
         for (int i = 0; i < 6000 && !QFile::exists(Path("c0020.png")); ++i) {
@@ -222,22 +230,7 @@ TEST_F(ToolLimits, AnySignalLeavesNoTemporaryFileOfAReplacingBatch) {
             WriteFile(QStringLiteral("c%1.png").arg(row, 4, 10, QLatin1Char('0')), old);
         }
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir_.path());
-        // As from a shell, whatever the test runner ignores or blocks.
-        process.setChildProcessModifier([] {
-            for (const int taken : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP}) {
-                ::signal(taken, SIG_DFL);
-            }
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-        });
-        process.start(
-            QStringLiteral(BIORHYTHM_RENDER_TOOL),
-            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
+        StartBatch(process);
         ASSERT_TRUE(process.waitForStarted(60000));
         // Once some charts have replaced their files, the batch is well under way.
         const auto replaced = [&](const QString& name) {
