@@ -4,6 +4,7 @@
 
 #include "app/accessibility.h"
 #include "app/app_icon.h"
+#include "app/screen_reader_keys.h"
 
 namespace bio {
 
@@ -17,6 +18,12 @@ Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
+    if (IsScreenReaderKey(*event)) {
+        // Taken for the screen reader: no control, no shortcut, no dialog sees it. An accepted
+        // override keeps the shortcuts from trying the key.
+        event->accept();
+        return true;
+    }
     bool handled = false;
     report_.Run([&] { handled = QApplication::notify(receiver, event); });
     return handled;
