@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <csignal>
 
 #include "app/accessibility.h"
@@ -15,6 +17,11 @@ Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
     // A file size limit makes "Uloz" fail with its message instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     InstallAccessibility();
+    // Missing translations (another language, no qt6-translations-l10n) leave Qt's English.
+    if (qtTexts_.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(&qtTexts_);
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

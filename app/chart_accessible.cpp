@@ -74,7 +74,9 @@ class ChartViewAccessible final : public QAccessibleWidget {
 
     ~ChartViewAccessible() override {
         for (const QAccessible::Id id : lines_) {
-            QAccessible::deleteAccessibleInterface(id);
+            if (id != 0 && QAccessible::accessibleInterface(id) != nullptr) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
         }
     }
 
@@ -95,16 +97,20 @@ class ChartViewAccessible final : public QAccessibleWidget {
         if (index < 0 || index >= childCount()) {
             return nullptr;
         }
-        while (lines_.size() <= static_cast<std::size_t>(index)) {
-            auto* line = new ChartLineAccessible(View(), static_cast<int>(lines_.size()));
-            lines_.push_back(QAccessible::registerAccessibleInterface(line));
+        if (lines_.size() <= static_cast<std::size_t>(index)) {
+            lines_.resize(static_cast<std::size_t>(index) + 1, 0);
         }
-        return QAccessible::accessibleInterface(lines_[static_cast<std::size_t>(index)]);
+        QAccessible::Id& id = lines_[static_cast<std::size_t>(index)];
+        // A line a shorter chart dropped is gone from Qt's registry: made anew.
+        if (id == 0 || QAccessible::accessibleInterface(id) == nullptr) {
+            id = QAccessible::registerAccessibleInterface(new ChartLineAccessible(View(), index));
+        }
+        return QAccessible::accessibleInterface(id);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override {
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            if (QAccessible::accessibleInterface(lines_[i]) == child) {
+            if (lines_[i] != 0 && QAccessible::accessibleInterface(lines_[i]) == child) {
                 return static_cast<int>(i) < childCount() ? static_cast<int>(i) : -1;
             }
         }
@@ -123,8 +129,8 @@ class ChartViewAccessible final : public QAccessibleWidget {
   private:
     ChartView* View() const { return static_cast<ChartView*>(widget()); }
 
-    // The lines made so far, by index; a line of a shorter chart stays registered, invalid,
-    // until a longer one needs it again.
+    // The lines made so far, by index (0 for none yet); the view drops those a shorter chart
+    // no longer has.
     mutable std::vector<QAccessible::Id> lines_;
 };
 

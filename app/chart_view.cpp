@@ -56,6 +56,11 @@ void ChartView::AnnounceLines(QAccessible::Event type, int first, int end) const
         if (QAccessibleInterface* line = view->child(i)) {
             QAccessibleEvent event(line, type);
             QAccessible::updateAccessibility(&event);
+            // A line gone for good leaves Qt's registry, so that a screen reader still asking
+            // for it finds it gone rather than invalid.
+            if (type == QAccessible::ObjectDestroyed) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(line));
+            }
         }
     }
 }

@@ -34,4 +34,8 @@ QString RefusedRuleText(RefusedRule rule) {
     return {};
 }
 
+QString NotANumberText(const QString& fieldName) {
+    return QStringLiteral("Pole %1 musi byt cele cislo").arg(fieldName);
+}
+
 }  // namespace bio

@@ -10,4 +10,7 @@ namespace bio {
 // screen reader gives it, and what it must hold. The refusal box itself names no field.
 QString RefusedRuleText(RefusedRule rule);
 
+// What a screen reader hears when the field it calls `fieldName` holds no whole number.
+QString NotANumberText(const QString& fieldName);
+
 }  // namespace bio
