@@ -9,6 +9,7 @@
 #include "app/chart_accessible.h"
 #include "app/chart_view.h"
 #include "app/entry_field_accessible.h"
+#include "app/push_button_accessible.h"
 #include "app/unspoken_changes.h"
 #include "core/cycle_values.h"
 #include "core/request_fields.h"
@@ -90,6 +91,7 @@ void InstallAccessibility() {
     QAccessible::installFactory(WindowInterface);
     QAccessible::installFactory(ChartViewInterface);
     QAccessible::installFactory(EntryFieldInterface);
+    QAccessible::installFactory(PushButtonInterface);
     InstallChangeFilter();
 }
 

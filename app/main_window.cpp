@@ -212,6 +212,9 @@ void TForm1::DrawChart() {
     const bio::ChartText text = bio::DescribeChart(state_, inputs);
     Image->SetTextAlternative(text.name, text.description, text.lines);
     bio::DescribeChartButtons(*this, text.name);
+    // At the year's ends a month step does nothing; screen readers hear it unavailable.
+    Prev->ReportUnavailable(state_.PeriodMonth == 1);
+    Next->ReportUnavailable(state_.PeriodMonth == 12);
 }
 
 void TForm1::FormCreate() {

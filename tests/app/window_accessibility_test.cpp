@@ -429,3 +429,35 @@ TEST_F(WindowTest, TheChartHasOneLineForEachHeaderSentenceAndDay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A month step at the year's end does nothing: screen readers hear it unavailable, while the
+// button keeps its look, its focus and its no-op.
+TEST_F(WindowTest, MonthStepsAtTheYearsEndsAreUnavailableToScreenReaders) {
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    EXPECT_TRUE(Accessible(form->Prev)->state().disabled);
+    EXPECT_FALSE(Accessible(form->Next)->state().disabled);
+    EXPECT_TRUE(form->Prev->isEnabled());
+    Click(form->Prev);
+    EXPECT_EQ(form->State().PeriodMonth, 1);
+    EXPECT_EQ(Focused(), form->Prev);
+    EXPECT_EQ(Accessible(form->Prev)->text(QAccessible::Name), "Predch.");
+
+    Click(form->Next);
+    EXPECT_FALSE(Accessible(form->Prev)->state().disabled);
+    for (int month = 3; month <= 12; ++month) {
+        Click(form->Next);
+    }
+    ASSERT_EQ(form->State().PeriodMonth, 12);
+    EXPECT_TRUE(Accessible(form->Next)->state().disabled);
+    EXPECT_FALSE(Accessible(form->Prev)->state().disabled);
+    EXPECT_TRUE(Accessible(form->Next)->state().focusable);
+    EXPECT_TRUE(Accessible(form->Next)
+                    ->actionInterface()
+                    ->actionNames()
+                    .contains(QAccessibleActionInterface::pressAction()));
+}
+
+}  // namespace
