@@ -180,7 +180,7 @@ void EntryField::paintEvent(QPaintEvent* event) {
     initStyleOption(&option);
     focusMark_.Paint(*this, option.state, [&](QPainter& painter, QStyle::State state) {
         option.state = state;
-        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, nullptr);
     });
 }
 

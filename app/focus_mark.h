@@ -19,7 +19,9 @@ namespace bio {
 // mouse click), nothing is added.
 class FocusMark {
   public:
-    // Draws the control as its style does, in the given state, onto the painter.
+    // Draws the control as its style does, in the given state, onto the painter. It is to give
+    // the style no widget: Adwaita fades the focus in and out per widget, and a measure taken
+    // from the first frame of the fade would find no mark at all.
     using StyleDrawing = std::function<void(QPainter& painter, QStyle::State state)>;
 
     // Paints the mark over `control` after the style has drawn it in `state`, if it needs one.

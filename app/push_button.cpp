@@ -59,7 +59,7 @@ void PushButton::paintEvent(QPaintEvent* event) {
     initStyleOption(&option);
     focusMark_.Paint(*this, option.state, [&](QPainter& painter, QStyle::State state) {
         option.state = state;
-        style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, nullptr);
     });
 }
 
