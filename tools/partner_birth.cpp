@@ -13,20 +13,23 @@ QString PartnerFieldName(const PartnerField& field, FieldNaming naming) {
 }
 
 std::optional<BirthDate> PartnerBirthOf(const PartnerTexts& texts, FieldNaming naming) {
-    QStringList given;
     QStringList missing;
     for (const PartnerField& field : kPartnerFields) {
-        (texts.*field.text).empty() ? missing << PartnerFieldName(field, naming)
-                                    : given << PartnerFieldName(field, naming);
+        if ((texts.*field.text).empty()) {
+            missing << PartnerFieldName(field, naming);
+        }
     }
-    if (given.isEmpty()) {
+    if (missing.size() == static_cast<qsizetype>(kPartnerFields.size())) {
         return std::nullopt;
     }
     if (!missing.isEmpty()) {
         throw FieldError(
-            QStringLiteral("%1 goes with %2: the partner's birth date needs all "
-                           "three")
-                .arg(given.join(QLatin1String(", ")), missing.join(QLatin1String(", "))));
+            QStringLiteral("the partner's birth date needs %1, %2 and %3: %4 %5 missing")
+                .arg(PartnerFieldName(kPartnerFields[0], naming),
+                     PartnerFieldName(kPartnerFields[1], naming),
+                     PartnerFieldName(kPartnerFields[2], naming),
+                     missing.join(QLatin1String(" and ")),
+                     missing.size() > 1 ? QStringLiteral("are") : QStringLiteral("is")));
     }
     for (const PartnerField& field : kPartnerFields) {
         CheckDigits(texts.*field.text, PartnerFieldName(field, naming), field.digits);
