@@ -242,6 +242,10 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     single.request = request;
     single.partner = PartnerOfOptions(line);
     single.output = OutputOf(line, false, request.Obdobie1);
+    if (single.partner && !single.output.json) {
+        // The chart has no place for it; without this the date would be dropped unseen.
+        throw UsageError(QStringLiteral("the partner's compatibility is printed with --json"));
+    }
     const QString& output = single.output.output;
     if (!output.isEmpty() && output != QLatin1String("-")) {
         single.outputDescriptor = OutputDescriptorOf(single.output, request.Obdobie1, false);

@@ -47,6 +47,24 @@ QJsonArray Numbers(std::initializer_list<int> numbers) {
     return array;
 }
 
+// Each command line is a usage error whose message says this.
+template <std::size_t N>
+void ExpectUsageErrors(const std::pair<QStringList, const char*> (&cases)[N]) {
+    for (const auto& [arguments, message] : cases) {
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.contains(message)) << run.err.constData();
+    }
+}
+
+// Writes a batch file.
+void WriteFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
 TEST_F(ToolDays, TheChartsLineKeepsItsBytesAndAddsTheCriticalDays) {
     const ToolRun run = RunTool(Chart("2", "1984"));
     // The line as it was before critical_days, which comes in its alphabetical place.
@@ -161,12 +179,7 @@ TEST_F(ToolDays, RefusedSpans) {
              QStringList{"--from", "2024-06-01", "--to", "2024-06-30", "--json"},
          "the birth month (--month) must be 1 to 12"},
     };
-    for (const auto& [arguments, message] : cases) {
-        const ToolRun run = RunTool(arguments);
-        EXPECT_EQ(run.exitCode, 2) << message;
-        EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_TRUE(run.err.contains(message)) << run.err.constData();
-    }
+    ExpectUsageErrors(cases);
 }
 
 QStringList Partner(const char* day, const char* month, const char* year) {
@@ -215,28 +228,24 @@ TEST_F(ToolDays, RefusedPartners) {
          "the partner's birth day (--partner-day) must be 1 to 31"},
         {chart + Partner("5", "1", "19900"), "--partner-year wants 1 to 4 digits, not '19900'"},
         {chart + Partner("5", "x", "1990"), "--partner-month wants 1 or 2 digits, not 'x'"},
+        {Birth("15", "6", "1990") + Partner("20", "9", "1992") +
+             QStringList{"--name", "A", "--period-month", "3", "--period-year", "2000", "-o",
+                         "c.png"},
+         "the partner's compatibility is printed with --json"},
         {QStringList{"--batch", "in.csv", "--json", "--partner-day", "5"},
          "--partner-day cannot be combined with --batch; give the column partner_day"},
     };
-    for (const auto& [arguments, message] : cases) {
-        const ToolRun run = RunTool(arguments);
-        EXPECT_EQ(run.exitCode, 2) << message;
-        EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_TRUE(run.err.contains(message)) << run.err.constData();
-    }
+    ExpectUsageErrors(cases);
 }
 
 TEST_F(ToolDays, BatchRowsWithAndWithoutAPartner) {
-    QFile file(Path("in.csv"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(
-        "partner_year,day,month,year,name,period_month,period_year,partner_day,"
-        "partner_month\n"
-        "1992,15,6,1990,A,3,2000,20,9\n"
-        ",15,6,1990,B,3,2000,,\n"
-        "1992,15,6,1990,C,3,2000,,9\n"
-        "1992,15,6,1990,D,3,2000,20,13\n");
-    file.close();
+    WriteFile(Path("in.csv"),
+              "partner_year,day,month,year,name,period_month,period_year,partner_day,"
+              "partner_month\n"
+              "1992,15,6,1990,A,3,2000,20,9\n"
+              ",15,6,1990,B,3,2000,,\n"
+              "1992,15,6,1990,C,3,2000,,9\n"
+              "1992,15,6,1990,D,3,2000,20,13\n");
     const ToolRun run =
         RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "--json", "--jobs", "2"});
     EXPECT_EQ(run.exitCode, 1);
@@ -259,10 +268,8 @@ TEST_F(ToolDays, BatchRowsWithAndWithoutAPartner) {
 }
 
 TEST_F(ToolDays, ABatchHeaderWithPartOfThePartnersColumns) {
-    QFile file(Path("in.csv"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("day,month,year,name,period_month,period_year,partner_day\n15,6,1990,A,3,2000,20\n");
-    file.close();
+    WriteFile(Path("in.csv"),
+              "day,month,year,name,period_month,period_year,partner_day\n15,6,1990,A,3,2000,20\n");
     const ToolRun run = RunTool({"--batch", Path("in.csv"), "--json"});
     EXPECT_NE(run.exitCode, 0);
     EXPECT_TRUE(run.out.isEmpty());
