@@ -47,17 +47,18 @@ std::optional<BirthDate> PartnerBirthOf(const PartnerTexts& texts, FieldNaming n
 }
 
 std::optional<BirthDate> PartnerOfOptions(const CommandLine& line) {
-    PartnerTexts texts;
-    for (const PartnerField& field : kPartnerFields) {
-        texts.*field.text =
-            line.Value(PartnerFieldName(field, FieldNaming::Options).mid(2)).toUtf8().toStdString();
-        if (texts.*field.text == std::string() &&
-            line.Has(PartnerFieldName(field, FieldNaming::Options).mid(2))) {
-            throw UsageError(QStringLiteral("%1 wants a number, not ''")
-                                 .arg(PartnerFieldName(field, FieldNaming::Options)));
-        }
-    }
     try {
+        PartnerTexts texts;
+        for (const PartnerField& field : kPartnerFields) {
+            const QString option = QString::fromLatin1(field.option.data(),
+                                                       static_cast<qsizetype>(field.option.size()));
+            texts.*field.text = line.Value(option).toUtf8().toStdString();
+            if (line.Has(option)) {
+                // Given but empty is no number either, not "no partner".
+                CheckDigits(texts.*field.text, PartnerFieldName(field, FieldNaming::Options),
+                            field.digits);
+            }
+        }
         return PartnerBirthOf(texts, FieldNaming::Options);
     } catch (const FieldError& e) {
         throw UsageError(QString::fromUtf8(e.what()));

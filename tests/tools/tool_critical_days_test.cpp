@@ -228,6 +228,7 @@ TEST_F(ToolDays, RefusedPartners) {
          "the partner's birth day (--partner-day) must be 1 to 31"},
         {chart + Partner("5", "1", "19900"), "--partner-year wants 1 to 4 digits, not '19900'"},
         {chart + Partner("5", "x", "1990"), "--partner-month wants 1 or 2 digits, not 'x'"},
+        {chart + Partner("", "1", "1990"), "--partner-day wants 1 or 2 digits, not ''"},
         {Birth("15", "6", "1990") + Partner("20", "9", "1992") +
              QStringList{"--name", "A", "--period-month", "3", "--period-year", "2000", "-o",
                          "c.png"},
