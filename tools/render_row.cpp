@@ -76,15 +76,8 @@ RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
             result.charts.push_back(DrawMonth(state, request, settings, inputs, context,
                                               allMonths && !request.path.isEmpty()));
         }
-    } catch (const std::bad_alloc&) {
-        result.failed = true;
-    } catch (const std::exception& e) {
-        result.failed = true;
-        try {
-            result.error = MessageOf(e);
-        } catch (...) {
-            // allocating the text failed: memory ran out
-        }
+    } catch (...) {
+        result.failure = CaughtFailure();
     }
     return result;
 }

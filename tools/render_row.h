@@ -15,6 +15,7 @@
 #include "chart/shared_glyphs.h"
 #include "core/calc_state.h"
 #include "output/chart_file_format.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 
@@ -60,8 +61,7 @@ struct RowChart {
 // A request's charts, in month order, up to the one that failed.
 struct RenderedRow {
     std::vector<RowChart> charts;
-    bool failed = false;
-    QString error;  // why it failed; empty when memory ran out
+    std::optional<Failure> failure;  // why the rest of its charts were not drawn
 };
 
 // Draws the charts of a request: one month or, for period month 99, all twelve in order, each on

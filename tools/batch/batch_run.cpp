@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -75,16 +74,18 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
         RequestOutcome outcome = ReadChartRequest(request, FieldNaming::Columns);
         QString path;
         if (!outcome.accepted) {
-            refused.errors = outcome.refusal;
+            for (const QString& reason : outcome.refusal) {
+                refused.failures.push_back({reason});
+            }
         } else if (!settings.pattern.isEmpty()) {
             path = BatchFileName(settings.pattern, row, settings.digits);
             if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
-                refused.errors << QStringLiteral("writes the same file as row %1: %2")
-                                      .arg(clash->first)
-                                      .arg(clash->second);
+                refused.failures.push_back({QStringLiteral("writes the same file as row %1: %2")
+                                                .arg(clash->first)
+                                                .arg(clash->second)});
             }
         }
-        if (refused.errors.isEmpty()) {
+        if (refused.failures.empty()) {
             accepted = RowRequest{*outcome.accepted,
                                   FieldText(request.I_Meno),
                                   FieldText(request.I_Rodne),
@@ -94,18 +95,20 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                                   nullptr};
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
-    } catch (const std::bad_alloc&) {
-        refused.errors << QStringLiteral("out of memory");  // as a row drawn without memory says
-    } catch (const std::exception& e) {
-        refused.errors << MessageOf(e);
+    } catch (...) {
+        refused.failures.push_back(CaughtFailure());
     }
     if (!accepted) {
         pipeline.AddFinished(row, std::move(refused));
         return;
     }
-    pipeline.Add(row, [request = std::move(*accepted), &settings](RenderContext& context) {
-        return RenderRow(request, settings.charts, context);
-    });
+    const int charts = accepted->state.PeriodMonth == AllMonthsCode ? 12 : 1;
+    pipeline.Add(
+        row,
+        [request = std::move(*accepted), &settings](RenderContext& context) {
+            return RenderRow(request, settings.charts, context);
+        },
+        charts);
 }
 
 // Where the files go, judged by the first row's: a pattern whose folder has {n} in it may
@@ -148,8 +151,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.charts.locale = QLocale::system();
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
-    const BatchPipeline::Threads threads =
-        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings), io);
+    const int drawers = BatchPipeline::DrawersFor(batch.jobs, rows);
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;
@@ -159,33 +161,29 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     const auto onResult = [&](int row, const RowResult& result) {
         ++rowsDone;
         charts += result.charts;
-        if (!result.errors.isEmpty()) {
+        if (!result.failures.empty()) {
             anyFailed = true;
             progress.Clear();
-            QStringList lines;
-            for (const QString& error : result.errors) {
-                lines << QStringLiteral("row %1: %2").arg(row).arg(error);
-            }
-            ReportError(io, lines);
+            ReportRowFailures(io, row, result.failures);
         }
         if (!result.json.isEmpty() && !outputLost) {
             try {
                 io.WriteOut(result.json);
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 outputLost = true;
                 progress.Clear();
-                ReportError(io, {MessageOf(e)});
+                ReportFailure(io, CaughtFailure());
             }
         }
         progress.Update(rowsDone, charts, false);
     };
     {
-        BatchPipeline pipeline(threads, io, onResult);
-        if (pipeline.Drawers() + pipeline.Writers() < threads.drawers + threads.writers) {
+        BatchPipeline pipeline(drawers, FilesOf(settings), io, onResult);
+        if (pipeline.Drawers() < drawers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
                                             "the batch goes on with fewer")
-                                 .arg(pipeline.Drawers() + pipeline.Writers())
-                                 .arg(threads.drawers + threads.writers)
+                                 .arg(pipeline.Drawers())
+                                 .arg(drawers)
                                  .arg(pipeline.StartProblem())});
         }
         FileClaims claims;
