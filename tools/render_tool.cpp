@@ -8,7 +8,6 @@
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
 #include "tools/chart_request.h"
-#include "tools/chart_target.h"
 #include "tools/render_options.h"
 #include "tools/render_row.h"
 #include "tools/terminal_text.h"

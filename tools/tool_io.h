@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/tool_messages.h"
+#include "tools/failure.h"
 
 namespace bio {
 

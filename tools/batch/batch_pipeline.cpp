@@ -9,8 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include "tools/chart_target.h"
-
 namespace bio {
 
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "tools/failure.h"
 #include "tools/render_row.h"
 #include "tools/tool_io.h"
-#include "tools/tool_messages.h"
 
 namespace bio {
 

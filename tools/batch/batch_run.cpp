@@ -10,7 +10,6 @@
 
 #include "chart/shared_glyphs.h"
 #include "output/file_writer.h"
-#include "tools/batch/batch_count.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"
@@ -20,10 +19,28 @@
 #include "tools/chart_request.h"
 #include "tools/render_row.h"
 #include "tools/tool_messages.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 
 namespace {
+
+// What the first reading of a batch file finds: its columns and its number of data rows.
+struct BatchCount {
+    BatchColumns columns;
+    int rows = 0;
+};
+
+// Reads the whole file once: file names get the digits of the last row's number, and nothing is
+// drawn from a file that is not CSV. Throws UsageError, naming what is wrong and where.
+BatchCount CountBatchRows(std::FILE* file, const QString& fileName) {
+    try {
+        BatchReader reader(file, fileName);
+        return BatchCount{reader.Columns(), reader.CountRest()};
+    } catch (const BatchFileError& e) {
+        throw UsageError(QString::fromUtf8(e.what()));
+    }
+}
 
 // What every row shares.
 struct BatchSettings {
