@@ -89,14 +89,14 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     // The one bound on the rows in flight, counted in charts, since each holds a chart's lines
     // and, staged, an open file: two for each drawer (one in hand and one waiting, so that no
     // drawer waits for the calling thread to read the next row) and two for the thread that
-    // delivers; on a disk also a group, whose files wait staged for their commit while the
-    // drawers go on. As staged files stay open until their commit, on a disk the window also
-    // keeps within the limit of open files.
+    // delivers; on a disk also two groups, one whose flush is under way and one filling
+    // meanwhile, so that the drawers go on while the disk works. As staged files stay open until
+    // their commit, on a disk the window also keeps within the limit of open files.
     const std::size_t drawing = 2 * drawers_.size() + 2;
     if (files == Files::OnDisk) {
         const std::size_t open = OpenFilesLeft();
-        group_ = std::clamp<std::size_t>(open > drawing ? open - drawing : 1, 1, kGroupFiles);
-        window_ = std::min(drawing + group_, std::max<std::size_t>(open, 1));
+        group_ = std::clamp<std::size_t>(open > drawing ? (open - drawing) / 2 : 1, 1, kGroupFiles);
+        window_ = std::min(drawing + 2 * group_, std::max<std::size_t>(open, 1));
     } else {
         window_ = drawing;
     }
