@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -17,14 +19,21 @@ namespace {
 // few enough that a row's result is not held back long.
 constexpr std::size_t kGroupFiles = 64;
 
-// The files the batch may keep open, with room for the descriptors the rest of the program holds.
+// The files the batch may keep open: the limit less those open now and room for those the
+// program opens meanwhile (a font, a folder to sync).
 std::size_t OpenFilesLeft() {
-    constexpr rlim_t kReserved = 64;
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return SIZE_MAX;
     }
-    return limit.rlim_cur > kReserved ? static_cast<std::size_t>(limit.rlim_cur - kReserved) : 0;
+    constexpr rlim_t kMeanwhile = 16;
+    rlim_t open = 64;  // when they cannot be counted
+    std::error_code error;
+    if (std::filesystem::directory_iterator fds("/proc/self/fd", error); !error) {
+        open = static_cast<rlim_t>(std::distance(fds, std::filesystem::directory_iterator()));
+    }
+    const rlim_t used = open + kMeanwhile;
+    return limit.rlim_cur > used ? static_cast<std::size_t>(limit.rlim_cur - used) : 0;
 }
 
 // Under a limit of address space (ulimit -v) every thread's stack, raster and encoding come out
