@@ -3,7 +3,6 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -12,7 +11,6 @@
 #include "chart/shared_glyphs.h"
 #include "output/file_writer.h"
 #include "output/name_target.h"
-#include "tools/batch/batch_count.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"
@@ -22,10 +20,28 @@
 #include "tools/chart_request.h"
 #include "tools/render_row.h"
 #include "tools/tool_messages.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 
 namespace {
+
+// What the first reading of a batch file finds: its columns and its number of data rows.
+struct BatchCount {
+    BatchColumns columns;
+    int rows = 0;
+};
+
+// Reads the whole file once: file names get the digits of the last row's number, and nothing is
+// drawn from a file that is not CSV. Throws UsageError, naming what is wrong and where.
+BatchCount CountBatchRows(std::FILE* file, const QString& fileName) {
+    try {
+        BatchReader reader(file, fileName);
+        return BatchCount{reader.Columns(), reader.CountRest()};
+    } catch (const BatchFileError& e) {
+        throw UsageError(QString::fromUtf8(e.what()));
+    }
+}
 
 // What every row shares.
 struct BatchSettings {
@@ -80,23 +96,25 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                 partner =
                     PartnerBirthOf(BatchReader::PartnerOf(columns, record), FieldNaming::Columns);
             } catch (const FieldError& e) {
-                refused.errors << QString::fromUtf8(e.what());
+                refused.failures.push_back({QString::fromUtf8(e.what())});
             }
         }
         QString path;
         if (!outcome.accepted) {
-            refused.errors = outcome.refusal;
-        } else if (!refused.errors.isEmpty()) {
+            for (const QString& reason : outcome.refusal) {
+                refused.failures.push_back({reason});
+            }
+        } else if (!refused.failures.empty()) {
             // the partner's date is refused
         } else if (!settings.pattern.isEmpty()) {
             path = BatchFileName(settings.pattern, row, settings.digits);
             if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
-                refused.errors << QStringLiteral("writes the same file as row %1: %2")
-                                      .arg(clash->first)
-                                      .arg(clash->second);
+                refused.failures.push_back({QStringLiteral("writes the same file as row %1: %2")
+                                                .arg(clash->first)
+                                                .arg(clash->second)});
             }
         }
-        if (refused.errors.isEmpty()) {
+        if (refused.failures.empty()) {
             accepted = RowRequest{*outcome.accepted,
                                   FieldText(request.I_Meno),
                                   FieldText(request.I_Rodne),
@@ -107,18 +125,20 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                                   partner};
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
-    } catch (const std::bad_alloc&) {
-        refused.errors << QStringLiteral("out of memory");  // as a row drawn without memory says
-    } catch (const std::exception& e) {
-        refused.errors << MessageOf(e);
+    } catch (...) {
+        refused.failures.push_back(CaughtFailure());
     }
     if (!accepted) {
         pipeline.AddFinished(row, std::move(refused));
         return;
     }
-    pipeline.Add(row, [request = std::move(*accepted), &settings](RenderContext& context) {
-        return RenderRow(request, settings.charts, context);
-    });
+    const int charts = accepted->state.PeriodMonth == AllMonthsCode ? 12 : 1;
+    pipeline.Add(
+        row,
+        [request = std::move(*accepted), &settings](RenderContext& context) {
+            return RenderRow(request, settings.charts, context);
+        },
+        charts);
 }
 
 // Where the files go, judged by the first row's: a pattern whose folder has {n} in it may
@@ -161,8 +181,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.charts.locale = QLocale::system();
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
-    const BatchPipeline::Threads threads =
-        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings), io);
+    const int drawers = BatchPipeline::DrawersFor(batch.jobs, rows);
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;
@@ -172,33 +191,29 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     const auto onResult = [&](int row, const RowResult& result) {
         ++rowsDone;
         charts += result.charts;
-        if (!result.errors.isEmpty()) {
+        if (!result.failures.empty()) {
             anyFailed = true;
             progress.Clear();
-            QStringList lines;
-            for (const QString& error : result.errors) {
-                lines << QStringLiteral("row %1: %2").arg(row).arg(error);
-            }
-            ReportError(io, lines);
+            ReportRowFailures(io, row, result.failures);
         }
         if (!result.json.isEmpty() && !outputLost) {
             try {
                 io.WriteOut(result.json);
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 outputLost = true;
                 progress.Clear();
-                ReportError(io, {MessageOf(e)});
+                ReportFailure(io, CaughtFailure());
             }
         }
         progress.Update(rowsDone, charts, false);
     };
     {
-        BatchPipeline pipeline(threads, io, onResult);
-        if (pipeline.Drawers() + pipeline.Writers() < threads.drawers + threads.writers) {
+        BatchPipeline pipeline(drawers, FilesOf(settings), io, onResult);
+        if (pipeline.Drawers() < drawers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
                                             "the batch goes on with fewer")
-                                 .arg(pipeline.Drawers() + pipeline.Writers())
-                                 .arg(threads.drawers + threads.writers)
+                                 .arg(pipeline.Drawers())
+                                 .arg(drawers)
                                  .arg(pipeline.StartProblem())});
         }
         FileClaims claims;
