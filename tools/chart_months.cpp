@@ -14,6 +14,11 @@ QString MonthFileName(const QString& path, int month) {
 
 bool HasMonthStem(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView last = QStringView(path).mid(slash + 1);
+    // "DIR/", "." and ".." name folders: the months would be "DIR/-01" and on.
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+        return false;
+    }
     return path.lastIndexOf(QLatin1Char('.')) != slash + 1;
 }
 

@@ -11,7 +11,8 @@ namespace bio {
 QString MonthFileName(const QString& path, int month);
 
 // Whether `path` has a name before its extension for MonthFileName to number: ".png" has none,
-// and "-03.png" would be a hidden file's name turned into what a shell reads as an option.
+// and "-03.png" would be a hidden file's name turned into what a shell reads as an option; a
+// folder's name ("DIR/", ".", "..") has none either.
 bool HasMonthStem(const QString& path);
 
 // The names the charts of an accepted request go to, in order: the target's path, or the twelve
