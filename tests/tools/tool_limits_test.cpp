@@ -153,6 +153,45 @@ TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
     }
 }
 
+// Limits of address space about what Qt's start, the template and each encoder take: a run
+// either works or says "out of memory" (exit 1), never aborts, crashes or blames Qt's platform or
+// the fonts; what it writes is whole.
+TEST_F(ToolLimits, TooLittleMemoryForOneChartIsSaid) {
+    if (kUnderAsan) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+    }
+    WriteRows(12);
+    const QString request = ShellRequest() + QStringLiteral(" -o c.");
+    for (const QString& command :
+         {request + "png", request + "pdf", request + "jpg",
+          QStringLiteral("--batch in.csv --today 2024-06-01 -o c{n}.pdf --jobs 1"),
+          QStringLiteral("--batch in.csv --today 2024-06-01 -o c{n}.png")}) {
+        for (int kilobytes = 74000; kilobytes <= 130000; kilobytes += 4000) {
+            const ToolRun run = RunShell(
+                QStringLiteral("ulimit -v %1; exec \"$TOOL\" %2").arg(kilobytes).arg(command),
+                dir_.path());
+            const QString where = QStringLiteral("%1 KiB: %2").arg(kilobytes).arg(command);
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1)
+                << where.toStdString() << ": exit " << run.exitCode << "\n"
+                << run.err.constData();
+            if (run.exitCode == 1) {
+                EXPECT_TRUE(run.err.toLower().contains("out of memory"))
+                    << where.toStdString() << "\n"
+                    << run.err.constData();
+            }
+            for (const char* wrong : {"terminate", "platform", "font"}) {
+                EXPECT_FALSE(run.err.contains(wrong)) << where.toStdString() << "\n"
+                                                      << run.err.constData();
+            }
+            if (command.contains(QLatin1String("png"))) {
+                ExpectWholeCharts();
+            }
+            EXPECT_EQ(TempFiles(), QStringList());
+            RemoveCharts();
+        }
+    }
+}
+
 // A low limit of open files: a group commit keeps its files open until they are flushed, so its
 // groups shrink to fit, and every chart is still written.
 TEST_F(ToolLimits, FewOpenFilesStillWriteEveryChart) {
