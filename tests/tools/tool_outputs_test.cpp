@@ -363,7 +363,14 @@ TEST_F(ToolOutputs, MissingChartFontIsReported) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("biorhythm-render: warning: the font \"Courier New\" resolves to"))
         << run.err.constData();
-    EXPECT_TRUE(run.err.contains("install the package fonts-liberation2"));
+    // The package is installed but this fontconfig does not see it: installing it again would
+    // change nothing.
+    EXPECT_TRUE(run.err.contains(
+        "the package fonts-liberation2 is installed "
+        "(/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf), but fontconfig does not "
+        "list it: see FONTCONFIG_FILE and fc-list\n"))
+        << run.err.constData();
+    EXPECT_FALSE(run.err.contains("install the package")) << run.err.constData();
     // A platform without a font database finds no face although the font is installed: then
     // the advice to install it would mislead.
     const ToolRun minimal =
