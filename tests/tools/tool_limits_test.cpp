@@ -352,9 +352,65 @@ TEST_F(ToolLimits, PipedBatchIsSpooledWhereTmpdirSays) {
         RunShell("cat in.csv | TMPDIR=$PWD/none \"$TOOL\" --batch - --today 2024-06-01 -o c{n}.png",
                  dir_.path());
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: no room for a copy in " +
-                                       Path("none").toUtf8() + ": No such file or directory\n"))
+    // A folder that is not there is not one without room.
+    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: cannot make a copy in " +
+                                       Path("none").toUtf8() +
+                                       " (TMPDIR): No such file or directory\n"))
         << missing.err.constData();
+}
+
+// A pipe gets the checks a file gets, as its bytes come: what would be refused as a file is
+// refused with the same words, before it fills the spool's folder; a folder too small is said.
+// The folder is a small tmpfs of its own (mounting needs root, as in CI).
+TEST_F(ToolLimits, PipedBatchIsCheckedAsItIsSpooled) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const struct {
+        const char* what;
+        const char* input;  // a shell command whose output is piped in
+        const char* message;
+    } cases[] = {
+        {"endless zeros", "cat /dev/zero",
+         "stdin: not a CSV file after data row 0: a record longer than 1 MiB"},
+        {"a long line after rows",
+         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n15,6,1980,A,B,3,2000\\n';"
+         " tr '\\0' x </dev/zero; }",
+         "stdin: not a CSV file after data row 1: a record longer than 1 MiB"},
+        {"bad header", "printf 'day,month\\n1,2\\n'",
+         "stdin: the header lacks the columns year, name, period_month, period_year"},
+        {"rows larger than the folder",
+         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n'; yes "
+         "15,6,1980,A,B,3,2000 | head -c 8000000; }",
+         "stdin: no room for a copy in $PWD/spool: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunShell(
+            QStringLiteral("mkdir -p spool && mount -t tmpfs -o size=4m tmpfs spool || exit 99; "
+                           "%1 | TMPDIR=$PWD/spool \"$TOOL\" --batch - -o c{n}.png; echo \"exit $? "
+                           "used $(du -sk spool | cut -f1) message %2\"; umount spool")
+                .arg(QString::fromLatin1(c.input), QString::fromLatin1(c.message)),
+            dir_.path());
+        ASSERT_NE(run.exitCode, 99) << "mount failed: " << run.err.constData();
+        const QList<QByteArray> words = run.out.trimmed().split(' ');
+        ASSERT_GE(words.size(), 5) << c.what << ": " << run.out.constData();
+        EXPECT_EQ(words[1], "2") << c.what;
+        const QByteArray message = run.out.trimmed().mid(run.out.indexOf(" message ") + 9);
+        EXPECT_EQ(run.err, "biorhythm-render: " + message + "\nTry 'biorhythm-render --help'.\n")
+            << c.what;
+        if (!QByteArray(c.message).contains("no room")) {
+            EXPECT_LT(words[3].toInt(), 2048) << c.what << ": the spool's folder filled";
+        }
+    }
+}
+
+// A closed standard input is not an empty batch.
+TEST_F(ToolLimits, ClosedStandardInputIsNoBatch) {
+    const ToolRun run = RunShell("\"$TOOL\" --batch - -o c{n}.png <&-", dir_.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "biorhythm-render: --batch -: standard input is closed; give it the batch file, or "
+              "name the file\nTry 'biorhythm-render --help'.\n");
 }
 
 }  // namespace
