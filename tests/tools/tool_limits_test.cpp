@@ -305,6 +305,64 @@ TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
 
 // JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
 // batch: there is no name to number.
+// Two months of one period-99 request that are one file (a link between them) would leave one
+// month where two were asked for: refused before anything is written, in a single run and in a
+// batch's row alike, while the other rows go on.
+TEST_F(ToolLimits, MonthsThatAreOneFileAreRefused) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("y-01.png"), Path("y-02.png")));
+    const ToolRun single = RunTool(Request("99") << "-o" << Path("y.png"));
+    EXPECT_EQ(single.exitCode, 1);
+    EXPECT_EQ(single.err, QStringLiteral("biorhythm-render: %1 and %2 are one file: two months "
+                                         "cannot both be written\n")
+                              .arg(Path("y-01.png"), Path("y-02.png"))
+                              .toUtf8());
+    EXPECT_EQ(Files(), QStringList{"y-02.png"}) << "nothing written";
+
+    WriteFile("in.csv", QByteArray(kHeader) + kRow + "15,6,1980,Ab Cd,Ef,99,2000\n" + kRow);
+    ASSERT_TRUE(QFile::link(QStringLiteral("r2-01.png"), Path("r2-02.png")));
+    const ToolRun batch = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
+                                   Path("r{n}.png"), "--jobs", "2"});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_EQ(batch.err, QStringLiteral("biorhythm-render: row 2: %1 and %2 are one file: two "
+                                        "months cannot both be written\n")
+                             .arg(Path("r2-01.png"), Path("r2-02.png"))
+                             .toUtf8());
+    EXPECT_EQ(Read("r1.png"), reference_);
+    EXPECT_EQ(Read("r3.png"), reference_);
+    EXPECT_FALSE(QFile::exists(Path("r2-01.png")));
+}
+
+// A row whose file is the batch file itself, by its name, a link or the standard input it came
+// on, is refused: the batch is never replaced by a chart.
+TEST_F(ToolLimits, RowWritingTheBatchFileIsRefused) {
+    const QByteArray csv = QByteArray(kHeader) + kRow + kRow;
+    const struct {
+        const char* what;
+        const char* command;
+        const char* refused;  // the file named in the refusal of row 1
+    } cases[] = {
+        {"by name", "\"$TOOL\" --batch 1.csv -o {n}.csv --format png --today 2024-06-01", "1.csv"},
+        {"by a link", "ln -s 1.csv 1.png && \"$TOOL\" --batch 1.csv -o {n}.png --today 2024-06-01",
+         "1.png"},
+        {"on standard input",
+         "\"$TOOL\" --batch - -o {n}.csv --format png --today 2024-06-01 <1.csv", "1.csv"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("1.csv", csv);
+        QFile::remove(Path("1.png"));
+        QFile::remove(Path("2.csv"));
+        QFile::remove(Path("2.png"));
+        const ToolRun run = RunShell(QString::fromLatin1(c.command), dir_.path());
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_EQ(run.err, "biorhythm-render: row 1: " + QByteArray(c.refused) +
+                               " is the batch file being read\n")
+            << c.what;
+        EXPECT_EQ(Read("1.csv"), csv) << c.what;
+        const QString second = QString::fromLatin1(c.refused).endsWith(".png") ? "2.png" : "2.csv";
+        EXPECT_EQ(Read(second), reference_) << c.what << ": the other row is drawn";
+    }
+}
+
 TEST_F(ToolLimits, JsonAloneWritesNoFile) {
     WriteFile("in.csv", QByteArray(kHeader) + "15,6,1980,A,,99,2000\n");
     const ToolRun single = RunShell(

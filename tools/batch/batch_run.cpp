@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include "tools/batch/batch_shard.h"
 #include "tools/chart_months.h"
 #include "tools/chart_request.h"
+#include "tools/chart_target.h"
 #include "tools/render_row.h"
 #include "tools/tool_messages.h"
 
@@ -31,6 +33,7 @@ struct BatchSettings {
     QString pattern;
     int digits = 1;
     RowSettings charts;
+    int inputDescriptor = -1;  // the batch file, which no row may write
 };
 
 // The files the rows so far will write, so that a row naming one of them again is refused
@@ -78,7 +81,15 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
             refused.errors = outcome.refusal;
         } else if (!settings.pattern.isEmpty()) {
             path = BatchFileName(settings.pattern, row, settings.digits);
-            if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
+            const QStringList paths = ChartPaths(*outcome.accepted, path);
+            const auto input = std::find_if(paths.begin(), paths.end(), [&](const QString& file) {
+                return IsTheOpenFile(file, settings.inputDescriptor);
+            });
+            if (input != paths.end()) {
+                refused.errors << QStringLiteral("%1 is the batch file being read").arg(*input);
+            } else if (const QString shared = MonthsSharingAFile(paths); !shared.isEmpty()) {
+                refused.errors << shared;
+            } else if (const auto clash = claims.Claim(row, paths)) {
                 refused.errors << QStringLiteral("writes the same file as row %1: %2")
                                       .arg(clash->first)
                                       .arg(clash->second);
@@ -142,6 +153,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     BatchSettings settings;
     settings.pattern = batch.output.output;
     settings.digits = DigitsOf(count.rows);
+    settings.inputDescriptor = fileno(input.file.get());
     settings.charts.format = batch.output.format.value_or(ChartFileFormat::Png);
     settings.charts.json = batch.output.json;
     settings.charts.today = batch.output.today.value_or(QDate::currentDate());
