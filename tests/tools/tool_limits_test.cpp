@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "tests/support/under_asan.h"
@@ -261,6 +264,78 @@ TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
 }
 
 // A single run ended at any moment leaves the old file or the whole chart, and no temporary file.
+// On a terminal that is both standard output and standard error, every JSON line starts a line
+// of its own: the progress line is cleared before it, never glued to it.
+TEST_F(ToolLimits, JsonLinesOnATerminalStandApartFromTheProgressLine) {
+    WriteRows(600);
+    const ToolRun run =
+        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
+                                "--jobs 2' /dev/null"),
+                 dir_.path());
+    EXPECT_EQ(run.out.count("{\"day_number\""), 600);
+    EXPECT_TRUE(run.out.contains("charts/s")) << "the progress line was shown";
+    for (qsizetype at = run.out.indexOf('{'); at >= 0; at = run.out.indexOf('{', at + 1)) {
+        const QByteArray before =
+            run.out.mid(std::max<qsizetype>(at - 3, 0), at - std::max<qsizetype>(at - 3, 0));
+        EXPECT_TRUE(at == 0 || before.endsWith('\n') || before.endsWith("\x1b[K"))
+            << "glued at " << at << ": "
+            << run.out.mid(std::max<qsizetype>(at - 40, 0), 60).constData();
+        if (HasFailure()) {
+            break;
+        }
+    }
+    // Going to a file, the lines leave the progress line alone.
+    const ToolRun toFile =
+        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
+                                "--jobs 2 >lines.json' /dev/null"),
+                 dir_.path());
+    EXPECT_EQ(Read("lines.json").count('\n'), 600);
+    EXPECT_LE(toFile.out.count("\x1b[K"), 100) << "cleared for every line";
+}
+
+// A batch file that changes between its count and its drawing (changed here at that very moment,
+// under gdb) ends with an error naming it: a file cut short is not a quiet success, and rows
+// added after the count are not drawn with other padding.
+TEST_F(ToolLimits, BatchFileChangedWhileDrawnIsAnError) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+        GTEST_SKIP() << "needs gdb";
+    }
+    const struct {
+        const char* what;
+        const char* change;
+        const char* message;
+        int files;
+    } cases[] = {
+        {"truncated", "truncate -s 1000 in.csv",
+         "biorhythm-render: row 37: has 4 fields, the header 7\n"
+         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, 37 "
+         "found\n",
+         36},
+        {"extended", "for i in 1 2 3; do echo 15,6,1980,Ab Cd,Ef,3,2000 >>in.csv; done",
+         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, more "
+         "found\n",
+         200},
+    };
+    for (const auto& c : cases) {
+        WriteRows(200);
+        RemoveCharts();
+        const ToolRun run = RunShell(
+            QStringLiteral("gdb -q -batch -ex 'break bio::RewindBatchInput' -ex run "
+                           "-ex 'shell %1' -ex continue -ex 'info inferiors' --args \"$TOOL\" "
+                           "--batch %2 --today 2024-06-01 -o c{n}.png --jobs 2 >gdb.out "
+                           "2>gdb.err; sed -n 's/^biorhythm-render: /&/p' gdb.out gdb.err; grep "
+                           "-o 'exited with code [0-9]*' gdb.out")
+                .arg(QString::fromLatin1(c.change), Path("in.csv")),
+            dir_.path());
+        EXPECT_EQ(run.out, QString::fromLatin1(c.message).arg(Path("in.csv")).toUtf8() +
+                               "exited with code 01\n")
+            << c.what << ": " << run.err.constData();
+        EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), c.files) << c.what;
+        ExpectWholeCharts();
+        EXPECT_FALSE(QFile::exists(Path("c201.png"))) << c.what;
+    }
+}
+
 TEST_F(ToolLimits, SignalAtAnyMomentOfASingleRunLeavesNoTemporaryFile) {
     for (int delay = 0; delay < 200; delay += 10) {
         const ToolRun run =

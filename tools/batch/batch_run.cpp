@@ -182,6 +182,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         }
         if (!result.json.isEmpty() && !outputLost) {
             try {
+                progress.ClearBeforeOutput();
                 io.WriteOut(result.json);
             } catch (const std::exception& e) {
                 outputLost = true;
@@ -205,12 +206,29 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         SharedGlyphs glyphs(
             settings.charts.locale.toString(settings.charts.today, QLocale::ShortFormat));
         BatchReader reader(input.file.get(), input.name);
+        int rowsRead = 0;
         while (const std::optional<BatchRecord> record = reader.Next()) {
+            rowsRead = record->row;
+            if (rowsRead > count.rows) {
+                break;  // rows that came after the count: their names would be padded otherwise
+            }
             if (RowInShard(record->row, batch.shard)) {
                 AddRow(*record, count.columns, settings, claims, glyphs, pipeline);
             }
         }
         pipeline.Finish();
+        // The names were padded to the rows counted: a file that changed while it was drawn
+        // would end quietly short, or draw rows that were never counted.
+        if (rowsRead != count.rows) {
+            progress.Clear();
+            ReportError(io, {QStringLiteral("%1: the file changed while it was read: %2 data rows "
+                                            "counted, %3 found")
+                                 .arg(input.name)
+                                 .arg(count.rows)
+                                 .arg(rowsRead > count.rows ? QStringLiteral("more")
+                                                            : QString::number(rowsRead))});
+            anyFailed = true;
+        }
     }
     progress.Update(rowsDone, charts, true);
     return anyFailed || outputLost ? kExitFailed : kExitOk;
