@@ -208,6 +208,32 @@ TEST_F(ToolLimits, FewOpenFilesStillWriteEveryChart) {
     EXPECT_EQ(TempFiles(), QStringList());
 }
 
+// Very few open files, with the default number of drawers and others: the threads are as many
+// as their staged files leave room for, and every chart is still written.
+TEST_F(ToolLimits, VeryFewOpenFilesWithAnyJobsStillWriteEveryChart) {
+    WriteFile("in.csv", QByteArray(kHeader) + QByteArray(kRow).repeated(120) +
+                            "15,6,1980,Ab Cd,Ef,99,2000\n");
+    for (const int files : {12, 20, 28}) {
+        for (const QString& jobs :
+             {QString(), QStringLiteral("--jobs 1"), QStringLiteral("--jobs 16")}) {
+            const ToolRun run = RunShell(QStringLiteral("ulimit -n %1; \"$TOOL\" --batch in.csv "
+                                                        "--today 2024-06-01 -o c{n}.png %2")
+                                             .arg(files)
+                                             .arg(jobs),
+                                         dir_.path());
+            EXPECT_EQ(run.exitCode, 0)
+                << files << " " << jobs.toStdString() << ": " << run.err.constData();
+            EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 120 + 12)
+                << files << " " << jobs.toStdString();
+            EXPECT_EQ(Read("c001.png"), reference_);
+            EXPECT_EQ(TempFiles(), QStringList());
+            for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
+                QFile::remove(Path(name));
+            }
+        }
+    }
+}
+
 // SIGINT and SIGTERM in the middle of a batch: exit 130 and 143, no temporary file, each chart
 // file whole or still its old content.
 TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {

@@ -1,5 +1,7 @@
 #include "tools/batch/batch_pipeline.h"
 
+#include <dirent.h>
+
 #include <sys/resource.h>
 #include <unistd.h>
 #include <algorithm>
@@ -61,6 +63,26 @@ std::size_t GroupFor(int writers) {
     return std::clamp<std::size_t>(static_cast<std::size_t>(each), 1, kGroupFiles);
 }
 
+// Descriptors the threads may hold at once under the limit of open files (ulimit -n): the
+// limit less those open now and a few for what the drawing opens on its way (fonts).
+int DescriptorsTheLimitAllows() {
+    constexpr int kSpare = 4;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > rlim_t{1} << 20) {
+        return INT_MAX;
+    }
+    int open = 0;
+    if (DIR* folder = opendir("/proc/self/fd")) {
+        while (const dirent* entry = readdir(folder)) {
+            open += entry->d_name[0] != '.';
+        }
+        closedir(folder);
+        --open;  // the folder's own
+    }
+    return std::max(static_cast<int>(limit.rlim_cur) - open - kSpare, 1);
+}
+
 // Under a limit of address space (ulimit -v) every thread's stack, raster and encoding come out
 // of what the process has left: no more threads than leave each its share, so that memory runs
 // out as a row's error and not inside a library that cannot take it.
@@ -112,6 +134,11 @@ BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, Files files
     const int allowed = ThreadsTheAddressSpaceAllows();
     threads.drawers = std::min(threads.drawers, allowed);
     threads.writers = std::min(threads.writers, allowed - threads.drawers);
+    // Every drawer and every writer may hold a file being staged at once; the groups shrink to
+    // what is left (GroupFor), so the threads are what must fit first.
+    const int descriptors = DescriptorsTheLimitAllows();
+    threads.drawers = std::min(threads.drawers, descriptors);
+    threads.writers = std::clamp(descriptors - threads.drawers, 0, threads.writers);
     return threads;
 }
 
