@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <QFile>
 
-#include "output/file_writer.h"
+#include "output/name_target.h"
 
 namespace bio {
 

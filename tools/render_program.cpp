@@ -37,12 +37,13 @@ constexpr std::size_t kStartHeadroom = std::size_t{20} << 20;
 }  // namespace
 
 int RenderProgram(int argc, char** argv, ToolIo& io) {
-    // Before any thread starts, so that every thread blocks them.
-    bio::EndOnSignalsCleanly();
     // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
     // death that leaves a temporary file behind.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any thread starts, so that every thread blocks them; after the ignored ones, which
+    // stay ignored.
+    bio::EndOnSignalsCleanly();
 
     const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);
     if (!arguments) {
