@@ -103,6 +103,10 @@ class RealIo final : public ToolIo {
 
     std::FILE* OpenBatch(const QString& path) override {
         if (path == QLatin1String("-")) {
+            if (closed_[STDIN_FILENO]) {
+                errno = EBADF;  // it holds /dev/null, which would read as an empty batch
+                return nullptr;
+            }
             const int fd = dup(STDIN_FILENO);
             return fd < 0 ? nullptr : fdopen(fd, "rb");
         }

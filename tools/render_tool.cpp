@@ -7,6 +7,7 @@
 #include "output/file_writer.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
+#include "tools/chart_months.h"
 #include "tools/chart_request.h"
 #include "tools/render_options.h"
 #include "tools/render_row.h"
@@ -24,6 +25,13 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
         return kExitFailed;
     }
     const OutputSettings& output = single.output;
+    if (!output.output.isEmpty() && single.outputDescriptor < 0) {
+        if (const QString shared = MonthsSharingAFile(ChartPaths(*outcome.accepted, output.output));
+            !shared.isEmpty()) {
+            ReportError(io, {shared});
+            return kExitFailed;
+        }
+    }
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
                                output.today.value_or(QDate::currentDate()), QLocale::system(),

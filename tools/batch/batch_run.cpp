@@ -1,8 +1,12 @@
 #include "tools/batch/batch_run.h"
 
+#include <sys/stat.h>
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -26,6 +30,15 @@ namespace bio {
 
 namespace {
 
+// Whether `path` names the file open at `fd` (the batch being read), by any name or link.
+bool IsTheOpenFile(const QString& path, int fd) {
+    struct stat open;
+    struct stat named;
+    return fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+           stat(QFile::encodeName(path).constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
 // What the first reading of a batch file finds: its columns and its number of data rows.
 struct BatchCount {
     BatchColumns columns;
@@ -48,6 +61,7 @@ struct BatchSettings {
     QString pattern;
     int digits = 1;
     RowSettings charts;
+    int inputDescriptor = -1;  // the batch file, which no row may write
 };
 
 // The files the rows so far will write, so that a row naming one of them again is refused
@@ -108,7 +122,16 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
             // the partner's date is refused
         } else if (!settings.pattern.isEmpty()) {
             path = BatchFileName(settings.pattern, row, settings.digits);
-            if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
+            const QStringList paths = ChartPaths(*outcome.accepted, path);
+            const auto input = std::find_if(paths.begin(), paths.end(), [&](const QString& file) {
+                return IsTheOpenFile(file, settings.inputDescriptor);
+            });
+            if (input != paths.end()) {
+                refused.failures.push_back(
+                    {QStringLiteral("%1 is the batch file being read").arg(*input)});
+            } else if (const QString shared = MonthsSharingAFile(paths); !shared.isEmpty()) {
+                refused.failures.push_back({shared});
+            } else if (const auto clash = claims.Claim(row, paths)) {
                 refused.failures.push_back({QStringLiteral("writes the same file as row %1: %2")
                                                 .arg(clash->first)
                                                 .arg(clash->second)});
@@ -175,6 +198,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     BatchSettings settings;
     settings.pattern = batch.output.output;
     settings.digits = DigitsOf(count.rows);
+    settings.inputDescriptor = fileno(input.file.get());
     settings.charts.format = batch.output.format.value_or(ChartFileFormat::Png);
     settings.charts.json = batch.output.json;
     settings.charts.today = batch.output.today.value_or(QDate::currentDate());
@@ -198,6 +222,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         }
         if (!result.json.isEmpty() && !outputLost) {
             try {
+                progress.ClearBeforeOutput();
                 io.WriteOut(result.json);
             } catch (const std::exception&) {
                 outputLost = true;
@@ -221,12 +246,29 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         SharedGlyphs glyphs(
             settings.charts.locale.toString(settings.charts.today, QLocale::ShortFormat));
         BatchReader reader(input.file.get(), input.name);
+        int rowsRead = 0;
         while (const std::optional<BatchRecord> record = reader.Next()) {
+            rowsRead = record->row;
+            if (rowsRead > count.rows) {
+                break;  // rows that came after the count: their names would be padded otherwise
+            }
             if (RowInShard(record->row, batch.shard)) {
                 AddRow(*record, count.columns, settings, claims, glyphs, pipeline);
             }
         }
         pipeline.Finish();
+        // The names were padded to the rows counted: a file that changed while it was drawn
+        // would end quietly short, or draw rows that were never counted.
+        if (rowsRead != count.rows) {
+            progress.Clear();
+            ReportError(io, {QStringLiteral("%1: the file changed while it was read: %2 data rows "
+                                            "counted, %3 found")
+                                 .arg(input.name)
+                                 .arg(count.rows)
+                                 .arg(rowsRead > count.rows ? QStringLiteral("more")
+                                                            : QString::number(rowsRead))});
+            anyFailed = true;
+        }
     }
     progress.Update(rowsDone, charts, true);
     return anyFailed || outputLost ? kExitFailed : kExitOk;
