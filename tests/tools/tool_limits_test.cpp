@@ -351,9 +351,12 @@ TEST_F(ToolLimits, JsonLinesOnATerminalStandApartFromTheProgressLine) {
         RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
                                 "--jobs 2' /dev/null"),
                  dir_.path());
-    EXPECT_EQ(run.out.count("{\"day_number\""), 600);
+    EXPECT_EQ(run.out.count("\"day_number\""), 600);
     EXPECT_TRUE(run.out.contains("charts/s")) << "the progress line was shown";
     for (qsizetype at = run.out.indexOf('{'); at >= 0; at = run.out.indexOf('{', at + 1)) {
+        if (at > 0 && (run.out[at - 1] == ':' || run.out[at - 1] == ',')) {
+            continue;  // an object inside a line
+        }
         const QByteArray before =
             run.out.mid(std::max<qsizetype>(at - 3, 0), at - std::max<qsizetype>(at - 3, 0));
         EXPECT_TRUE(at == 0 || before.endsWith('\n') || before.endsWith("\x1b[K"))

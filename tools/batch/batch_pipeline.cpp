@@ -19,20 +19,19 @@ namespace {
 // few enough that a row's result is not held back long.
 constexpr std::size_t kGroupFiles = 64;
 
-// The files the batch may keep open: the limit less those open now and room for those the
-// program opens meanwhile (a font, a folder to sync).
-std::size_t OpenFilesLeft() {
+// The files the batch may open beside those open now, keeping `spare` for what the program opens
+// meanwhile (a font, a folder to sync).
+std::size_t OpenFilesLeft(rlim_t spare) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return SIZE_MAX;
     }
-    constexpr rlim_t kMeanwhile = 16;
     rlim_t open = 64;  // when they cannot be counted
     std::error_code error;
     if (std::filesystem::directory_iterator fds("/proc/self/fd", error); !error) {
         open = static_cast<rlim_t>(std::distance(fds, std::filesystem::directory_iterator()));
     }
-    const rlim_t used = open + kMeanwhile;
+    const rlim_t used = open + spare;
     return limit.rlim_cur > used ? static_cast<std::size_t>(limit.rlim_cur - used) : 0;
 }
 
@@ -69,7 +68,10 @@ int ThreadsTheAddressSpaceAllows() {
 int BatchPipeline::DrawersFor(int jobs, int rows) {
     const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
     const int drawers = std::clamp(jobs > 0 ? jobs : cores, 1, std::max(rows, 1));
-    return std::min(drawers, ThreadsTheAddressSpaceAllows());
+    // Each drawer may hold a file open while it writes one whole (ulimit -n); a few stay for the
+    // fonts the drawing opens on its way.
+    const int descriptors = static_cast<int>(std::clamp<std::size_t>(OpenFilesLeft(4), 1, INT_MAX));
+    return std::min({drawers, ThreadsTheAddressSpaceAllows(), descriptors});
 }
 
 std::thread BatchPipeline::StartThread(std::function<void()> body) {
@@ -103,7 +105,8 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     // their commit, on a disk the window also keeps within the limit of open files.
     const std::size_t drawing = 2 * drawers_.size() + 2;
     if (files == Files::OnDisk) {
-        const std::size_t open = OpenFilesLeft();
+        const std::size_t open = OpenFilesLeft(16);
+        stageRoom_ = open;
         group_ = std::clamp<std::size_t>(open > drawing ? (open - drawing) / 2 : 1, 1, kGroupFiles);
         window_ = std::min(drawing + 2 * group_, std::max<std::size_t>(open, 1));
     } else {
@@ -225,21 +228,29 @@ void BatchPipeline::DrawRow(Row& row, std::unique_ptr<RenderContext>& context) {
         RenderedRow drawn = row.render(*context);
         row.render = nullptr;  // frees what the row's drawing held
         row.charts.reserve(drawn.charts.size());
+        // A row with more files than may be open at once writes each whole instead of staging
+        // them for its group.
+        const bool stage = group_ > 0 && drawn.charts.size() <= stageRoom_;
+        bool written = true;
         for (RowChart& chart : drawn.charts) {
             Chart& kept = row.charts.emplace_back();
             kept.json = std::move(chart.json);
             try {
-                if (group_ > 0) {
+                if (stage) {
                     kept.save = BeginChart(chart, io_);
                 } else {
                     WriteChart(chart, io_);
                 }
             } catch (...) {
                 kept.failure = CaughtFailure();
+                written = false;
+                break;  // as a single run, a row stops at the month it cannot write
             }
             chart.bytes = {};  // written or staged: the next chart's bytes need not wait
         }
-        row.failure = std::move(drawn.failure);
+        if (written) {
+            row.failure = std::move(drawn.failure);
+        }
     } catch (...) {
         row.failure = CaughtFailure();
     }

@@ -118,6 +118,7 @@ class BatchPipeline {
     QString startProblem_;
     std::size_t window_ = 1;
     std::size_t group_ = 0;
+    std::size_t stageRoom_ = 0;  // files a drawer may stage at once (open-file limit)
     std::mutex mutex_;
     std::condition_variable drawWork_;    // drawers wait for rows
     std::condition_variable handedOver_;  // the calling thread waits for room, or the end
