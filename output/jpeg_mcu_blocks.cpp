@@ -29,23 +29,33 @@ void ConvertAndDownsample(const std::uint32_t* pixels, std::ptrdiff_t pixelsPerR
     // Full-resolution chroma of the MCU, downsampled below.
     std::uint8_t cb[16][16];
     std::uint8_t cr[16][16];
+    // Charts are a few flat colours: a pixel like the one before it is not converted again.
+    std::uint32_t last = pixels[0] ^ 1u;
+    std::uint8_t y = 0;
+    std::uint8_t u = 0;
+    std::uint8_t v = 0;
     for (int row = 0; row < 16; ++row) {
         const std::uint32_t* line = pixels + row * pixelsPerRow;
         for (int col = 0; col < 16; ++col) {
-            const std::int32_t r = static_cast<std::int32_t>((line[col] >> 16) & 0xff);
-            const std::int32_t g = static_cast<std::int32_t>((line[col] >> 8) & 0xff);
-            const std::int32_t b = static_cast<std::int32_t>(line[col] & 0xff);
-            s.y[row][col] = static_cast<std::uint8_t>(
-                (Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kOneHalf) >> kScaleBits);
-            // Rounded with 0.5 - epsilon, so that the largest value stays 255.
-            cb[row][col] =
-                static_cast<std::uint8_t>((-Fix(0.16874) * r - Fix(0.33126) * g + Fix(0.50000) * b +
-                                           kChromaOffset + kOneHalf - 1) >>
-                                          kScaleBits);
-            cr[row][col] =
-                static_cast<std::uint8_t>((Fix(0.50000) * r - Fix(0.41869) * g - Fix(0.08131) * b +
-                                           kChromaOffset + kOneHalf - 1) >>
-                                          kScaleBits);
+            if (line[col] != last) {
+                last = line[col];
+                const auto r = static_cast<std::int32_t>((last >> 16) & 0xff);
+                const auto g = static_cast<std::int32_t>((last >> 8) & 0xff);
+                const auto b = static_cast<std::int32_t>(last & 0xff);
+                y = static_cast<std::uint8_t>(
+                    (Fix(0.29900) * r + Fix(0.58700) * g + Fix(0.11400) * b + kOneHalf) >>
+                    kScaleBits);
+                // Rounded with 0.5 - epsilon, so that the largest value stays 255.
+                u = static_cast<std::uint8_t>((-Fix(0.16874) * r - Fix(0.33126) * g +
+                                               Fix(0.50000) * b + kChromaOffset + kOneHalf - 1) >>
+                                              kScaleBits);
+                v = static_cast<std::uint8_t>((Fix(0.50000) * r - Fix(0.41869) * g -
+                                               Fix(0.08131) * b + kChromaOffset + kOneHalf - 1) >>
+                                              kScaleBits);
+            }
+            s.y[row][col] = y;
+            cb[row][col] = u;
+            cr[row][col] = v;
         }
     }
     // Bias 1, 2, 1, 2... along each output row, so that the rounding does not drift one way.
@@ -130,9 +140,28 @@ void Quantize(const float* workspace, const std::array<float, 64>& divisors, Jpe
 #endif
 }
 
+bool IsFlat(const std::uint8_t* samples, int stride) {
+    for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+            if (samples[row * stride + col] != samples[0]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // One 8 x 8 block of samples `stride` apart to its quantised coefficients.
 void CodeBlock(const std::uint8_t* samples, int stride, const std::array<float, 64>& divisors,
                JpegBlock& out) {
+    if (IsFlat(samples, stride)) {
+        // Every sum and difference of equal samples is exact: the transform leaves 64 times
+        // the sample in the DC place and exact zeros elsewhere, as the full one would.
+        float workspace[64] = {};
+        workspace[0] = static_cast<float>(64 * (samples[0] - 128));
+        Quantize(workspace, divisors, out);
+        return;
+    }
     float workspace[64];
     for (int row = 0; row < 8; ++row) {
         for (int col = 0; col < 8; ++col) {

@@ -153,6 +153,17 @@ class RestoreMcus {
     const std::vector<int>& mcus_;
 };
 
+// Whether two MCUs have the same 16 x 16 pixels.
+bool SamePixels(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std::uint32_t* b,
+                std::ptrdiff_t bPerRow) {
+    for (int row = 0; row < kMcuSide; ++row) {
+        if (std::memcmp(a + row * aPerRow, b + row * bPerRow, kMcuSide * sizeof *a) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<unsigned char> EncodeOverTemplate(const QImage& chart,
                                               const std::vector<QRect>& drawn) {
     const TemplateCoefficients& plain = TheTemplate();
@@ -162,10 +173,17 @@ std::vector<unsigned char> EncodeOverTemplate(const QImage& chart,
     const auto* bits = reinterpret_cast<const std::uint32_t*>(chart.constBits());
     const std::ptrdiff_t pixelsPerRow = chart.bytesPerLine() / 4;
     const int mcuColumns = plain.width / kMcuSide;
+    const QImage& plainImage = ChartTemplate();
+    const auto* plainBits = reinterpret_cast<const std::uint32_t*>(plainImage.constBits());
+    const std::ptrdiff_t plainPerRow = plainImage.bytesPerLine() / 4;
     McuBlocks blocks;
     for (const int index : dirty) {
         const std::ptrdiff_t x = (index % mcuColumns) * kMcuSide;
         const std::ptrdiff_t y = (index / mcuColumns) * kMcuSide;
+        if (SamePixels(bits + y * pixelsPerRow + x, pixelsPerRow, plainBits + y * plainPerRow + x,
+                       plainPerRow)) {
+            continue;  // drawn on, yet as the template was: its blocks stand
+        }
         ComputeMcuBlocks(bits + y * pixelsPerRow + x, pixelsPerRow, plain.divisors, blocks);
         for (int which = 0; which < 6; ++which) {
             workspace.planes.BlockOf(index, which) = blocks[static_cast<std::size_t>(which)];
