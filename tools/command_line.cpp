@@ -20,6 +20,7 @@ const std::vector<OtherOption>& OtherOptions() {
     static const std::vector<OtherOption> kOptions = {
         {{QStringLiteral("today")}, "date"},
         {{QStringLiteral("json")}, nullptr},
+        {{QStringLiteral("verbose")}, nullptr},
         {{QStringLiteral("output"), QStringLiteral("o")}, "file"},
         {{QStringLiteral("format")}, "format"},
         {{QStringLiteral("batch")}, "file"},
@@ -67,6 +68,7 @@ QString RenderHelp() {
         "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
         "  --json              print each chart's data as one line of JSON; -o may then be\n"
         "                      left out\n"
+        "  --verbose           say on standard error how JPEG files are made\n"
         "\n"
         "Many charts in one run:\n"
         "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"

@@ -21,6 +21,7 @@ struct OutputSettings {
     // --format, else what the output's extension names; set whenever there is an output.
     std::optional<ChartFileFormat> format;
     bool json = false;
+    bool verbose = false;        // --verbose: say how JPEG files are made
     std::optional<QDate> today;  // the system date when absent
     // The creation date of PDF files: --today at midnight UTC, else SOURCE_DATE_EPOCH; none for
     // the clock's.
