@@ -153,7 +153,9 @@ std::vector<VariedChart> VariedCharts() {
     }
     return charts;
 }
-void BM_RenderAndEncodeVaried(benchmark::State& st) {
+// With fromTemplate, each file is made from the template's blocks with the drawn record, as a
+// batch makes it; else libjpeg encodes it whole.
+void RenderAndEncodeVaried(benchmark::State& st, bool fromTemplate) {
     std::vector<VariedChart> charts = VariedCharts();
     std::size_t next = 0;
     // One raster a thread, put back where the last chart painted, as a batch's drawer does.
@@ -165,28 +167,21 @@ void BM_RenderAndEncodeVaried(benchmark::State& st) {
         bio::ResetToTemplate(image, drawn);
         bio::RenderChart(state, image, chart.inputs,
                          bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
-        benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+        if (fromTemplate) {
+            benchmark::DoNotOptimize(bio::EncodeDrawnChartJpeg(image, drawn));
+        } else {
+            benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+        }
     }
     st.SetItemsProcessed(st.iterations());
 }
+void BM_RenderAndEncodeVaried(benchmark::State& st) {
+    RenderAndEncodeVaried(st, false);
+}
 BENCHMARK(BM_RenderAndEncodeVaried)->UseRealTime();
 BENCHMARK(BM_RenderAndEncodeVaried)->ThreadPerCpu()->UseRealTime();
-
-// The same, each file made from the template's blocks with the drawn record (the batch's way).
 void BM_RenderAndEncodeVariedFromTemplate(benchmark::State& st) {
-    std::vector<VariedChart> charts = VariedCharts();
-    std::size_t next = 0;
-    QImage image = bio::FreshChartImage();
-    std::vector<QRect> drawn;
-    for (auto _ : st) {
-        VariedChart& chart = charts[next++ % charts.size()];
-        bio::CalcState state = chart.state;
-        bio::ResetToTemplate(image, drawn);
-        bio::RenderChart(state, image, chart.inputs,
-                         bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
-        benchmark::DoNotOptimize(bio::EncodeDrawnChartJpeg(image, drawn));
-    }
-    st.SetItemsProcessed(st.iterations());
+    RenderAndEncodeVaried(st, true);
 }
 BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->UseRealTime();
 BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->ThreadPerCpu()->UseRealTime();

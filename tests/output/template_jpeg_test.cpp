@@ -149,20 +149,6 @@ TEST(TemplateJpeg, DirtyMcusAreEveryMcuAnAreaTouchesClippedToTheImage) {
               (std::vector<int>{4, 5, 6, 7}));
 }
 
-QByteArray ToPpm(const QImage& image) {
-    QByteArray ppm = QByteArray("P6\n") + QByteArray::number(image.width()) + " " +
-                     QByteArray::number(image.height()) + "\n255\n";
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            ppm.append(char(qRed(pixel)));
-            ppm.append(char(qGreen(pixel)));
-            ppm.append(char(qBlue(pixel)));
-        }
-    }
-    return ppm;
-}
-
 TEST(TemplateJpeg, RealChartsAreCjpegsFiles) {
     const QString cjpeg = QStringLiteral(BIORHYTHM_CJPEG);
     if (cjpeg.isEmpty() || cjpeg.endsWith(QStringLiteral("NOTFOUND"))) {
@@ -177,7 +163,7 @@ TEST(TemplateJpeg, RealChartsAreCjpegsFiles) {
             }
             const QString ppm = dir.filePath(QStringLiteral("chart.ppm"));
             const QString reference = dir.filePath(QStringLiteral("cjpeg.jpg"));
-            test::WriteFileBytes(ppm, ToPpm(chart));
+            test::WriteFileBytes(ppm, test::ToPpm(chart));
             QProcess process;
             process.start(cjpeg, {"-quality", "90", "-dct", "float", "-sample", "2x2,1x1,1x1",
                                   "-outfile", reference, ppm});
