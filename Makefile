@@ -31,7 +31,7 @@ TEST_PACKAGES := \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
-	desktop-file-utils appstream groff-base lintian parallel strace
+	desktop-file-utils appstream groff-base lintian parallel strace acl attr
 # `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
 BENCH_PACKAGES := libbenchmark-dev time
 

@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "chart/font_config_preload.h"
 #include "chart/window_font.h"
 #include "tools/render_tool.h"
 #include "tools/signal_exit.h"
@@ -29,12 +28,13 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 namespace bio {
 
 int RenderProgram(int argc, char** argv, ToolIo& io) {
-    // Before any thread starts, so that every thread blocks them.
-    bio::EndOnSignalsCleanly();
     // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
     // death that leaves a temporary file behind.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any thread starts, so that every thread blocks them; after the ignored ones, which
+    // stay ignored.
+    bio::EndOnSignalsCleanly();
 
     const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);
     if (!arguments) {
@@ -52,11 +52,9 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qInstallMessageHandler(QtMessages);
-    FontConfigPreload fonts;  // after the signals are blocked: the thread inherits that
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    fonts.Ready();
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }
