@@ -26,6 +26,7 @@ const std::vector<OtherOption>& OtherOptions() {
         {{QStringLiteral("from")}, "date"},
         {{QStringLiteral("to")}, "date"},
         {{QStringLiteral("json")}, nullptr},
+        {{QStringLiteral("verbose")}, nullptr},
         {{QStringLiteral("output"), QStringLiteral("o")}, "file"},
         {{QStringLiteral("format")}, "format"},
         {{QStringLiteral("batch")}, "file"},
@@ -115,6 +116,7 @@ QString RenderHelp() {
         "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
         "  --json              print each chart's data and critical days as one line of\n"
         "                      JSON; -o may then be left out\n"
+        "  --verbose           say on standard error how JPEG files are made\n"
         "\n"
         "Many charts in one run:\n"
         "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"

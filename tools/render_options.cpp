@@ -137,6 +137,7 @@ EntryTexts RequestOf(const CommandLine& line, bool isBatch) {
 // What single runs and batches share; `periodMonth` is the single run's (empty in a batch).
 OutputSettings OutputOf(const CommandLine& line, bool isBatch, const std::string& periodMonth) {
     OutputSettings result;
+    result.verbose = line.Has(QStringLiteral("verbose"));
     if (line.Has(QStringLiteral("today"))) {
         result.today = TodayOf(line.Value(QStringLiteral("today")));
         result.pdfCreated = QDateTime(*result.today, QTime(0, 0), QTimeZone::utc());

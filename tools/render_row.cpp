@@ -34,7 +34,8 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
     }
     if (!request.path.isEmpty()) {
         try {
-            chart.bytes = EncodeChart(context.raster, settings.format, settings.pdfCreated);
+            chart.bytes =
+                EncodeChart(context.raster, settings.format, settings.pdfCreated, &context.drawn);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {

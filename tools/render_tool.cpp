@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "output/file_writer.h"
+#include "output/template_jpeg.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
 #include "tools/chart_months.h"
@@ -109,6 +110,22 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
     return arguments;
 }
 
+namespace {
+
+// Which way this process makes JPEG files, decided by the encoder's check at first use.
+QByteArray JpegRouteLine() {
+    return ChartJpegRouteInUse() == ChartJpegRoute::kTemplateBlocks
+               ? QByteArrayLiteral(
+                     "biorhythm-render: JPEG files are made from the template's "
+                     "blocks (checked against the direct encode)\n")
+               : QByteArrayLiteral(
+                     "biorhythm-render: JPEG files are encoded whole: the "
+                     "template's blocks did not give the direct encode's bytes "
+                     "here\n");
+}
+
+}  // namespace
+
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
@@ -135,6 +152,9 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
             return kExitOk;
         }
         const auto* batch = std::get_if<BatchRun>(&options);
+        if ((batch != nullptr ? batch->output : std::get<SingleRun>(options).output).verbose) {
+            io.WriteErr(JpegRouteLine());
+        }
         const int status =
             batch != nullptr ? RunBatch(*batch, io) : RunSingle(std::get<SingleRun>(options), io);
         io.SyncFiles();
