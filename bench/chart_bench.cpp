@@ -14,9 +14,8 @@
 #include "chart/chart_renderer.h"
 #include "core/day_counting.h"
 #include "core/parse_input.h"
-#include "output/file_group_writer.h"
-#include "output/file_writer.h"
 #include "output/jpeg_export.h"
+#include "output/staged_file.h"
 
 namespace {
 
@@ -172,7 +171,7 @@ BENCHMARK(BM_RenderAndEncodeVaried)->ThreadPerCpu()->UseRealTime();
 
 // Durable writes of chart-sized files by as many threads as a batch of two cores has writers,
 // into BENCH_WRITE_DIR (default: a folder under /tmp): each file flushed and its folder synced
-// alone, against the group writer. items/s is files a second.
+// alone, as a single run writes them. items/s is files a second.
 constexpr int kWriters = 8;
 const std::vector<unsigned char>& ChartBytes() {
     static const std::vector<unsigned char> bytes = bio::EncodeChartJpeg(RenderedChart());
@@ -202,14 +201,6 @@ void BM_DurableWriteEachFile(benchmark::State& st) {
     });
 }
 BENCHMARK(BM_DurableWriteEachFile)->Threads(kWriters)->UseRealTime()->MinTime(2);
-void BM_DurableWriteGrouped(benchmark::State& st) {
-    static bio::FileGroupWriter writer;
-    WriteFiles(st, [](const QString& path, const std::vector<unsigned char>& bytes) {
-        writer.Replace(path, bytes);
-    });
-    writer.SyncFolders();
-}
-BENCHMARK(BM_DurableWriteGrouped)->Threads(kWriters)->UseRealTime()->MinTime(2);
 // The file system's own part of a batch on its disk: chart files staged and committed as a
 // batch commits them, 64 to a group, in one thread and with no drawing. Its processor time a
 // file is what a disk adds to each chart's floor.

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "output/file_writer.h"
+#include "output/staged_file.h"
 #include "tools/render_program.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "output/jpeg_export.h"
 #include "output/pdf_export.h"
 #include "output/png_export.h"
+#include "output/staged_file.h"
 
 namespace bio {
 

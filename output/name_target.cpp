@@ -1,10 +1,17 @@
 #include "output/name_target.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#include <QFile>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "output/file_writer.h"
 
 namespace bio {
 
@@ -106,6 +113,55 @@ std::optional<NameTarget> ResolveName(const QByteArray& osPath) {
             return std::nullopt;
         }
         result.path = text.startsWith('/') ? text : FolderOf(result.path) + '/' + text;
+    }
+}
+
+NameTarget ResolveTarget(const QByteArray& osPath, const QString& path) {
+    std::optional<NameTarget> target = ResolveName(osPath);
+    if (!target) {
+        ThrowCannotCreate(path);
+    }
+    if (target->descriptor >= 0) {
+        ThrowCannotCreate(
+            path,
+            QStringLiteral("it names the open descriptor %1, not a file").arg(target->descriptor));
+    }
+    return std::move(*target);
+}
+
+QByteArray ReplacedFileIdentity(const QString& path) {
+    const QByteArray osPath = QFile::encodeName(path);
+    if (osPath.isEmpty() || osPath.contains('\0')) {
+        return {};
+    }
+    try {
+        const QByteArray target = ResolveTarget(osPath, path).path;
+        struct stat folder;
+        if (stat(FolderOf(target).constData(), &folder) != 0) {
+            return {};
+        }
+        const qsizetype slash = target.lastIndexOf('/');
+        return QByteArray::number(quint64(folder.st_dev)) + ':' +
+               QByteArray::number(quint64(folder.st_ino)) + '/' + target.mid(slash + 1);
+    } catch (const std::runtime_error&) {
+        return {};  // a loop of links: the write fails on its own
+    }
+}
+
+bool WritesToMemory(const QString& path) {
+    const QByteArray osPath = QFile::encodeName(path);
+    if (osPath.isEmpty() || osPath.contains('\0')) {
+        return false;
+    }
+    try {
+        const QByteArray target = ResolveTarget(osPath, path).path;
+        struct statfs system;
+        if (statfs(FolderOf(target).constData(), &system) != 0) {
+            return false;
+        }
+        return system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC;
+    } catch (const std::runtime_error&) {
+        return false;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "output/file_group_writer.h"
 #include "output/file_writer.h"
+#include "output/staged_file.h"
 #include "tools/tool_io.h"
 
 namespace bio {
@@ -75,9 +75,8 @@ class RealIo final : public ToolIo {
 
     bool ErrIsTerminal() const override { return errIsTerminal_; }
 
-    // Each file is flushed before it takes its name; the folders are synced a group at a time.
     void SaveFile(const QString& path, std::span<const unsigned char> bytes) override {
-        files_.Replace(path, bytes);
+        ReplaceFileContents(path, bytes);
     }
 
     // A batch on a disk commits its files as groups: one wait for the journal a group.
@@ -97,8 +96,6 @@ class RealIo final : public ToolIo {
         return CommitStagedFiles(files);
     }
 
-    void SyncFiles() override { files_.SyncFolders(); }
-
     std::FILE* OpenBatch(const QString& path) override {
         if (path == QLatin1String("-")) {
             const int fd = dup(STDIN_FILENO);
@@ -109,7 +106,6 @@ class RealIo final : public ToolIo {
 
   private:
     bool closed_[3] = {};
-    FileGroupWriter files_;
     bool errIsTerminal_ = false;
 };
 

@@ -29,12 +29,13 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 namespace bio {
 
 int RenderProgram(int argc, char** argv, ToolIo& io) {
-    // Before any thread starts, so that every thread blocks them.
-    bio::EndOnSignalsCleanly();
     // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
     // death that leaves a temporary file behind.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before any thread starts, so that every thread blocks them; after the ignored ones, which
+    // stay ignored.
+    bio::EndOnSignalsCleanly();
 
     const std::optional<QStringList> arguments = bio::DecodeArguments(argc, argv, io);
     if (!arguments) {

@@ -23,6 +23,9 @@
 #include <thread>
 
 #include "output/file_writer.h"
+#include "output/name_target.h"
+#include "output/staged_file.h"
+#include "output/temporary_files.h"
 #include "tests/output/file_conditions.h"
 #include "tests/output/test_files.h"
 

@@ -4,10 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -63,6 +66,25 @@ class ToolLimits : public bio::test::ToolTest {
             EXPECT_TRUE(bytes == reference_ || (!old.isEmpty() && bytes == old))
                 << name.toStdString();
         }
+    }
+    // The batch of in.csv into c{n}.png in two threads, as started from a shell: every signal
+    // as it is by default, whatever the test runner ignores or blocks.
+    void StartBatch(QProcess& process) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir_.path());
+        process.setChildProcessModifier([] {
+            for (const int taken : {SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP}) {
+                ::signal(taken, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+        });
+        process.start(
+            QStringLiteral(BIORHYTHM_RENDER_TOOL),
+            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
     }
     QByteArray reference_;
 };
@@ -177,18 +199,7 @@ TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {
             WriteFile(name, old);
         }
         QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(dir_.path());
-        // As from a terminal, whatever the test runner ignores.
-        process.setChildProcessModifier([] {
-            ::signal(SIGINT, SIG_DFL);
-            ::signal(SIGTERM, SIG_DFL);
-        });
-        process.start(
-            QStringLiteral(BIORHYTHM_RENDER_TOOL),
-            {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
+        StartBatch(process);
         ASSERT_TRUE(process.waitForStarted(60000));
         // Once some charts are out, the batch is well under way.
         for (int i = 0; i < 6000 && !QFile::exists(Path("c0020.png")); ++i) {
@@ -202,6 +213,49 @@ TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {
         EXPECT_LT(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 2000);
         EXPECT_EQ(TempFiles(), QStringList());
         ExpectWholeCharts(old);
+    }
+}
+
+// A batch that replaces existing files, ended by the signals that end a process by default: each
+// replacement is staged with no name and named only for its rename, so no temporary file stays.
+// Every signal a process can take ends it with 128 + its number, like SIGINT; SIGKILL cannot be
+// taken, and may at most catch the one file between its name and its rename. Each chart file is
+// whole or still its old content either way.
+TEST_F(ToolLimits, AnySignalLeavesNoTemporaryFileOfAReplacingBatch) {
+    WriteRows(2000);
+    const QByteArray old = "old content\n";
+    for (const int signal : {SIGKILL, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGHUP}) {
+        RemoveCharts();
+        for (int row = 1; row <= 2000; ++row) {
+            WriteFile(QStringLiteral("c%1.png").arg(row, 4, 10, QLatin1Char('0')), old);
+        }
+        QProcess process;
+        StartBatch(process);
+        ASSERT_TRUE(process.waitForStarted(60000));
+        // Once some charts have replaced their files, the batch is well under way.
+        const auto replaced = [&](const QString& name) {
+            return QFileInfo(Path(name)).size() != old.size();
+        };
+        for (int i = 0; i < 6000 && !replaced("c0020.png"); ++i) {
+            QThread::msleep(10);
+        }
+        ASSERT_TRUE(replaced("c0020.png"));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QStringList temps = TempFiles();
+        if (signal == SIGKILL) {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+            EXPECT_LE(temps.size(), 1) << temps.join(' ').toStdString();
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << strsignal(signal);
+            EXPECT_EQ(process.exitCode(), 128 + signal) << strsignal(signal);
+            EXPECT_EQ(temps, QStringList()) << strsignal(signal);
+        }
+        EXPECT_FALSE(replaced("c2000.png")) << strsignal(signal) << ": the batch ran to its end";
+        ExpectWholeCharts(old);
+        for (const QString& temp : temps) {
+            QFile::remove(Path(temp));
+        }
     }
 }
 

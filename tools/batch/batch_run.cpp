@@ -11,6 +11,7 @@
 
 #include "chart/shared_glyphs.h"
 #include "output/file_writer.h"
+#include "output/name_target.h"
 #include "tools/batch/batch_count.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"

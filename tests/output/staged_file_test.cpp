@@ -1,5 +1,6 @@
-// The group writer: many threads replacing files at once, each file whole under its name or not
-// at all, with ReplaceFileContents' messages.
+// Staging, flushing and placing files: many threads replacing files at once, each file whole
+// under its name or not at all, staged files that are dropped or meet a changed folder, and
+// group commits.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "output/file_group_writer.h"
 #include "output/file_writer.h"
+#include "output/staged_file.h"
 #include "tests/output/file_conditions.h"
 #include "tests/output/test_files.h"
 
@@ -29,7 +30,7 @@ std::vector<unsigned char> ContentOf(int thread, int file, std::size_t size) {
     return bytes;
 }
 
-TEST(FileGroupWriter, ThreadsWritingAtOnceEachGetTheirFilesWhole) {
+TEST(ReplaceFileContents, ThreadsWritingAtOnceEachGetTheirFilesWhole) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a")));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("b")));
@@ -43,15 +44,14 @@ TEST(FileGroupWriter, ThreadsWritingAtOnceEachGetTheirFilesWhole) {
     for (int thread = 0; thread < kThreads; thread += 3) {
         test::WriteFileBytes(pathOf(thread, 0), "old contents");
     }
-    FileGroupWriter writer;
     std::vector<std::string> failures(kThreads);
     std::vector<std::thread> threads;
     for (int thread = 0; thread < kThreads; ++thread) {
         threads.emplace_back([&, thread] {
             for (int file = 0; file < kFiles; ++file) {
                 try {
-                    writer.Replace(pathOf(thread, file),
-                                   ContentOf(thread, file, 1000 + 4000 * std::size_t(file)));
+                    ReplaceFileContents(pathOf(thread, file),
+                                        ContentOf(thread, file, 1000 + 4000 * std::size_t(file)));
                 } catch (const std::exception& e) {
                     failures[thread] = e.what();
                 }
@@ -75,16 +75,15 @@ TEST(FileGroupWriter, ThreadsWritingAtOnceEachGetTheirFilesWhole) {
               std::size_t(kThreads * kFiles));
 }
 
-// Failures of some writers in a group are theirs alone: the others' files land, the failed
+// Failures of some writers at once are theirs alone: the others' files land, the failed
 // targets stay as they were, and no temporary file is left.
-TEST(FileGroupWriter, FailuresStayWithTheirWriters) {
+TEST(ReplaceFileContents, FailuresStayWithTheirWriters) {
     QTemporaryDir dir;
     const QString kept = dir.filePath(QStringLiteral("kept.png"));
     test::WriteFileBytes(kept, "old contents");
     const QString missing = dir.filePath(QStringLiteral("no/such/folder.png"));
     test::FileSizeLimit limit(8192);
     ASSERT_TRUE(limit.ok());
-    FileGroupWriter writer;
     constexpr int kThreads = 8;
     std::vector<std::string> messages(kThreads);
     std::vector<std::thread> threads;
@@ -96,13 +95,13 @@ TEST(FileGroupWriter, FailuresStayWithTheirWriters) {
                 try {
                     switch (thread % 4) {
                         case 0:
-                            writer.Replace(kept, ContentOf(thread, round, 20000));
+                            ReplaceFileContents(kept, ContentOf(thread, round, 20000));
                             break;
                         case 1:
-                            writer.Replace(missing, ContentOf(thread, round, 10));
+                            ReplaceFileContents(missing, ContentOf(thread, round, 10));
                             break;
                         default:
-                            writer.Replace(good, ContentOf(thread, round, 4000));
+                            ReplaceFileContents(good, ContentOf(thread, round, 4000));
                             break;
                     }
                 } catch (const std::exception& e) {
@@ -134,7 +133,9 @@ TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
     {
         const std::vector<unsigned char> bytes = {'n', 'e', 'w'};
         StagedFile staged = StageFileContents(target, bytes);
-        EXPECT_EQ(test::FolderEntries(dir.path()).size(), 2u) << "the target and the staged file";
+        // A replacement has no name until it is placed, where the file system has such files.
+        EXPECT_EQ(test::FolderEntries(dir.path()).size(), staged.unnamed ? 1u : 2u)
+            << "the target and the staged file";
         FlushStagedFile(staged);
     }
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <vector>
+
+namespace bio {
+
+// Replacing a file's content so that no failure and no signal leaves it empty or half written:
+// the new content is staged beside the file, flushed to the disk, and then placed over it in one
+// step. A staged file goes through these states, and in each the target is as it was until the
+// last:
+// - staged: its bytes are written into a new file in the target's folder, which already has the
+//   target's owner, mode, ACL and extended attributes. The new file has no name (O_TMPFILE)
+//   wherever the file system has such files, so nothing is left if the process ends; elsewhere
+//   it has a temporary name that a signal's ending removes (output/temporary_files.h).
+// - flushed: its bytes are on the disk (fsync, or one syncfs for a group on one file system).
+// - placed: linked under the target's name, where none existed, or given a temporary name and
+//   at once renamed over the target, which then holds the whole new content.
+// - synced: its folder's change is on the disk too.
+// Destroying a staged file before it is placed removes what it wrote.
+//
+// ReplaceFileContents takes one file through all of these; CommitStagedFiles takes a group
+// through the last three together, with one wait for the disk for all of them.
+
+// Puts `bytes` into the file `path`, whole or not at all, and waits until both are on the disk.
+//
+// - `path` is handed to the system as QFile::encodeName gives it, byte for byte.
+// - A symbolic link is followed (also a chain of them, also one whose file does not exist yet):
+//   the file it names is replaced and the link stays.
+// - A name that stands for an open descriptor of this process (/dev/stdout, /dev/fd/N,
+//   /proc/self/fd/N, also through a link) is refused: renaming over it would replace the file the
+//   descriptor came from, or make "NAME (deleted)". WriteToDescriptor writes such names.
+// - Only a regular file is replaced. A device, a fifo, a socket or a folder of that name, also
+//   one reached through a link, is refused and left as it is.
+// - An existing file keeps its mode, owner, ACL and extended attributes (output/file_attributes.h).
+//   A new file gets 0666 less the umask, as an ordinary create would.
+// - The file is replaced by a new one: another hard link to the old file keeps the old content.
+// - A file in a folder the writer may not write is refused, as no new file can be made there.
+// - The temporary name is short and does not grow with the target's, so a target name of the
+//   longest length the file system allows still works.
+//
+// Throws FileWriteError("Cannot create file PATH") when the file cannot be created or
+// replaced (missing folder, no access, a read-only file, a target that is no regular file), and
+// FileWriteError("Cannot write file PATH") when writing fails (a full disk, a file size
+// limit); in both cases `path` is as it was and no temporary file is left behind. The caller
+// ignores SIGXFSZ if a file size limit should fail the write rather than end the process.
+void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes);
+
+struct StagedFile {
+    StagedFile() = default;
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile();
+
+    // The folder whose entry the placing changes.
+    QByteArray Folder() const;
+
+    QString path;              // as given, for messages
+    QByteArray target;         // the file that is replaced, links followed
+    QByteArray tempName;       // the temporary name, while it has one
+    int fd = -1;               // open until flushed, or until placed for a file with no name
+    bool unnamed = false;      // fd is a file with no name, until it is placed
+    bool replaces = false;     // a file was at the target when it was staged
+    std::uint64_t opened = 0;  // the order in which staged files were made, 1 first
+};
+
+// Checks and writes as ReplaceFileContents does, with its errors; `path` is not touched yet.
+// Its write-back is started, unless FlushStagedFiles will flush it with syncfs.
+StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes);
+// Waits until the staged bytes are on the disk; throws "Cannot write file PATH".
+void FlushStagedFile(StagedFile& file);
+// FlushStagedFile for a group, element i null or what flushing files[i] threw. Where the system
+// reports write-back errors to syncfs (Linux 5.8 on), one syncfs a file system flushes them all,
+// with one write of each block of inodes instead of one a file; when it reports an error, each
+// file is flushed on its own to learn which failed.
+std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files);
+// Puts a flushed file in place; throws "Cannot create file PATH".
+void PlaceStagedFile(StagedFile& file);
+// Waits until the renames in `folder` are on the disk; a failure is not reported, as the files
+// are complete either way.
+void SyncFolder(const QByteArray& folder);
+
+// Puts staged files in place as one commit, the way databases commit a group of transactions:
+// the files are flushed together (FlushStagedFiles), each flushed file is placed, and then each
+// folder is synced once. Element i is null when files[i] took its name, else what
+// ReplaceFileContents would have thrown; a file that failed leaves its target as it was and no
+// temporary file behind.
+std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files);
+
+}  // namespace bio
