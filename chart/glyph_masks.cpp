@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -32,16 +33,15 @@ char32_t GlyphCode(QStringView character) {
 }
 
 GlyphMasks::GlyphMasks(const QFont& font, int baseline)
-    : drawnSinceCleanup_(nullptr), font_(font), baseline_(baseline) {}
+    : drawnSinceCleanup_(nullptr), font_(font), baseline_(baseline), masks_(kCapacity) {}
 
 GlyphMasks::GlyphMasks(const QFont& font, int baseline, std::size_t& drawnSinceCleanup)
-    : drawnSinceCleanup_(&drawnSinceCleanup), font_(font), baseline_(baseline) {}
+    : drawnSinceCleanup_(&drawnSinceCleanup), font_(font), baseline_(baseline), masks_(kCapacity) {}
 
 const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(QStringView character) {
     const char32_t code = GlyphCode(character);
-    if (const auto found = masks_.find(code); found != masks_.end()) {
-        recent_.splice(recent_.begin(), recent_, found->second);
-        return found->second->second;
+    if (const std::shared_ptr<const GlyphMask>* found = masks_.object(code)) {
+        return *found;
     }
     // Qt keeps what it needed for every character drawn (fallback faces, their glyphs) in the
     // thread's font cache, which has no limit of its own: it is emptied now and then, so that it
@@ -82,18 +82,13 @@ const std::shared_ptr<const GlyphMask>& GlyphMasks::Shared(QStringView character
             mask->bottom = std::max(mask->bottom, pixel.dy + 1);
         }
     }
-    recent_.emplace_front(code, std::move(mask));
-    try {
-        masks_.emplace(code, recent_.begin());
-    } catch (...) {
-        recent_.pop_front();
-        throw;
-    }
-    if (recent_.size() > kCapacity) {
-        masks_.erase(recent_.back().first);
-        recent_.pop_back();
-    }
-    return recent_.front().second;
+    // The cache owns the entry once insert returns; should insert run out of memory before,
+    // the holder still frees it.
+    auto entry = std::make_unique<std::shared_ptr<const GlyphMask>>(std::move(mask));
+    const std::shared_ptr<const GlyphMask>& inserted = *entry;
+    masks_.insert(code, entry.get());
+    entry.release();
+    return inserted;
 }
 
 GlyphMasks& GlyphCache::For(const QFont& font, int baseline) {

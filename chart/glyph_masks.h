@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QCache>
 #include <QFont>
 #include <QString>
 #include <QStringView>
-#include <list>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,7 +53,7 @@ class GlyphMasks final : public GlyphSource {
     // The same mask, kept alive for as long as the caller holds it, even once the set drops it.
     const std::shared_ptr<const GlyphMask>& Shared(QStringView character);
 
-    std::size_t Size() const { return recent_.size(); }
+    std::size_t Size() const { return static_cast<std::size_t>(masks_.size()); }
 
     // How many masks a set keeps at most.
     static constexpr std::size_t kCapacity = 512;
@@ -66,9 +65,8 @@ class GlyphMasks final : public GlyphSource {
     std::size_t* drawnSinceCleanup_;
     QFont font_;
     int baseline_;
-    // Most recently used first.
-    std::list<std::pair<char32_t, std::shared_ptr<const GlyphMask>>> recent_;
-    std::unordered_map<char32_t, decltype(recent_)::iterator> masks_;
+    // Each mask costs 1, so the cache keeps the kCapacity used most recently.
+    QCache<char32_t, std::shared_ptr<const GlyphMask>> masks_;
 };
 
 // The glyph masks of every font one drawing thread uses. Each thread that draws charts has its

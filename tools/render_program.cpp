@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "chart/font_config_preload.h"
 #include "chart/window_font.h"
 #include "tools/render_tool.h"
 #include "tools/signal_exit.h"
@@ -53,11 +52,9 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qInstallMessageHandler(QtMessages);
-    FontConfigPreload fonts;  // after the signals are blocked: the thread inherits that
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
-    fonts.Ready();
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }

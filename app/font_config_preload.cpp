@@ -1,4 +1,4 @@
-#include "chart/font_config_preload.h"
+#include "app/font_config_preload.h"
 
 #include <fontconfig/fontconfig.h>
 #include <sys/resource.h>
