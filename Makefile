@@ -14,7 +14,8 @@ DIST_DIR    ?= $(BUILD_DIR)
 # Building and running the two programs.
 RUN_PACKAGES := \
 	build-essential cmake ninja-build pkg-config \
-	qt6-base-dev libjpeg62-turbo-dev libcsv-dev libfontconfig-dev fonts-liberation2
+	qt6-base-dev libjpeg62-turbo-dev libcsv-dev libfontconfig-dev fonts-liberation2 \
+	qt6-translations-l10n
 # `make package`: dpkg-shlibdeps works out Depends; CPack's DEB generator finds binaries with file.
 PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X

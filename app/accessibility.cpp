@@ -6,8 +6,10 @@
 #include <QWidget>
 #include <vector>
 
+#include "app/chart_accessible.h"
 #include "app/chart_view.h"
 #include "app/entry_field_accessible.h"
+#include "app/push_button_accessible.h"
 #include "app/unspoken_changes.h"
 #include "core/cycle_values.h"
 #include "core/request_fields.h"
@@ -24,29 +26,6 @@ QAccessibleInterface* WindowInterface(const QString&, QObject* object) {
     }
     auto* widget = static_cast<QWidget*>(object);
     return widget->isWindow() ? new QAccessibleWidget(widget, QAccessible::Window) : nullptr;
-}
-
-// A chart view is a graphic, named and described by its text alternative.
-class ChartViewAccessible final : public QAccessibleWidget {
-  public:
-    explicit ChartViewAccessible(ChartView* view) : QAccessibleWidget(view, QAccessible::Graphic) {}
-
-    QString text(QAccessible::Text t) const override {
-        const auto* view = static_cast<const ChartView*>(widget());
-        switch (t) {
-            case QAccessible::Name:
-                return view->TextName();
-            case QAccessible::Description:
-                return view->TextDescription();
-            default:
-                return QAccessibleWidget::text(t);
-        }
-    }
-};
-
-QAccessibleInterface* ChartViewInterface(const QString&, QObject* object) {
-    auto* view = dynamic_cast<ChartView*>(object);
-    return view != nullptr ? new ChartViewAccessible(view) : nullptr;
 }
 
 template <typename Control = QWidget>
@@ -112,6 +91,7 @@ void InstallAccessibility() {
     QAccessible::installFactory(WindowInterface);
     QAccessible::installFactory(ChartViewInterface);
     QAccessible::installFactory(EntryFieldInterface);
+    QAccessible::installFactory(PushButtonInterface);
     InstallChangeFilter();
 }
 
@@ -190,11 +170,27 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
                          .arg(intellectual[k]);
     }
     text.description = sentences.join(QLatin1Char(' '));
+    text.lines = sentences;
     return text;
 }
 
 QString ChartButtonDescription(const QString& chartName, const QString& action) {
     return chartName.isEmpty() ? action : chartName + QStringLiteral(". ") + action;
+}
+
+void AnnounceShown(QWidget& control) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(&control)) {
+        QAccessibleEvent gone(old, QAccessible::ObjectDestroyed);
+        QAccessible::updateAccessibility(&gone);
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+    if (QAccessibleInterface* fresh = QAccessible::queryAccessibleInterface(&control)) {
+        QAccessibleEvent created(fresh, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+    }
 }
 
 void AnnounceFocusAgain(QWidget& focused) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "chart/chart_renderer.h"
 #include "core/calc_state.h"
@@ -28,6 +29,7 @@ void DescribeChartButtons(QWidget& window, const QString& chartName);
 struct ChartText {
     QString name;         // whose chart and which month
     QString description;  // the header and, day by day, the three values of the table
+    QStringList lines;    // the description's sentences, one by one
 };
 
 // The text alternative of the chart that RenderChart has just drawn from `state` and `inputs`:
@@ -38,6 +40,12 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs);
 // The description of a button next to the chart named `chartName`: that name, then what the
 // button does; without a chart only what it does.
 QString ChartButtonDescription(const QString& chartName, const QString& action);
+
+// Introduces `control`, just shown, to screen readers as a new object. Qt reports a shown
+// control as "showing" but not as "visible", and a screen reader that met it hidden keeps it
+// "not visible" (Orca then left the chart out of flat review until it was restarted); a new
+// object is asked for its state afresh.
+void AnnounceShown(QWidget& control);
 
 // Has screen readers speak the control that keeps the focus, `focused`, once more, after what it
 // says about itself has changed. Nothing happens when `focused` does not have the focus.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTranslator>
 
 #include "app/error_report.h"
 
@@ -15,6 +16,9 @@ class Application final : public QApplication {
 
   private:
     ErrorReport report_;
+    // Qt's own texts (the save dialog's buttons and labels) in the user's language; the
+    // program's texts are its own and not translated.
+    QTranslator qtTexts_;
 };
 
 }  // namespace bio

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <algorithm>
 
 namespace bio {
 
@@ -25,13 +26,43 @@ void ChartView::SetPicture(QImage picture) {
     update();
 }
 
-void ChartView::SetTextAlternative(const QString& name, const QString& description) {
+void ChartView::SetTextAlternative(const QString& name, const QString& description,
+                                   const QStringList& lines) {
+    const auto before = static_cast<int>(textLines_.size());
+    const auto after = static_cast<int>(lines.size());
+    const int kept = std::min(before, after);
+    // Lines a shorter chart no longer has go before they are invalid, while a screen reader can
+    // still find them in its tree.
+    AnnounceLines(QAccessible::ObjectDestroyed, kept, before);
     textName_ = name;
     textDescription_ = description;
+    textLines_ = lines;
     QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
     QAccessibleEvent descriptionChanged(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&descriptionChanged);
+    AnnounceLines(QAccessible::NameChanged, 0, kept);
+    AnnounceLines(QAccessible::ObjectCreated, kept, after);
+}
+
+void ChartView::AnnounceLines(QAccessible::Event type, int first, int end) const {
+    // Without a screen reader nobody listens, and asking for the lines would make them.
+    if (!QAccessible::isActive() || first >= end) {
+        return;
+    }
+    QAccessibleInterface* view =
+        QAccessible::queryAccessibleInterface(const_cast<ChartView*>(this));
+    for (int i = first; view != nullptr && i < end; ++i) {
+        if (QAccessibleInterface* line = view->child(i)) {
+            QAccessibleEvent event(line, type);
+            QAccessible::updateAccessibility(&event);
+            // A line gone for good leaves Qt's registry, so that a screen reader still asking
+            // for it finds it gone rather than invalid.
+            if (type == QAccessible::ObjectDestroyed) {
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(line));
+            }
+        }
+    }
 }
 
 void ChartView::SetPictureLater(QImage (*make)()) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QAccessible>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace bio {
@@ -21,23 +23,29 @@ class ChartView final : public QWidget {
     // the first screen does not need.
     void SetPictureLater(QImage (*make)());
 
-    // What the picture shows, in words: a short name and the full description. Setting it
+    // What the picture shows, in words: a short name, the full description and the same
+    // description line by line (the header's sentences, then one for each day). Setting it
     // announces the change to screen readers, even when the words are the same, since each call
     // stands for a picture drawn anew.
-    void SetTextAlternative(const QString& name, const QString& description);
+    void SetTextAlternative(const QString& name, const QString& description,
+                            const QStringList& lines = {});
     const QString& TextName() const { return textName_; }
     const QString& TextDescription() const { return textDescription_; }
+    const QStringList& TextLines() const { return textLines_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void MakePendingPicture() const;
+    // Sends `type` to screen readers for each of the lines `first` to `end` (exclusive).
+    void AnnounceLines(QAccessible::Event type, int first, int end) const;
 
     mutable QImage picture_;
     mutable QImage (*pending_)() = nullptr;
     QString textName_;
     QString textDescription_;
+    QStringList textLines_;
 };
 
 }  // namespace bio

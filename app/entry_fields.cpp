@@ -8,6 +8,7 @@
 
 #include "app/keyboard_focus.h"
 #include "app/push_button.h"
+#include "app/refusal_words.h"
 #include "app/unspoken_changes.h"
 #include "core/text_to_int.h"
 
@@ -154,7 +155,16 @@ void EntryField::focusOutEvent(QFocusEvent* event) {
         if (!onExit || !MovesToAnotherControl(*this, *event)) {
             return;
         }
-        refused = !report_.Run(onExit);
+        try {
+            onExit();
+        } catch (const ConversionError&) {
+            // The stop box quotes the text but names no field: screen readers hear which.
+            report_.ShowExplained(std::current_exception(), NotANumberText(accessibleName()));
+            refused = true;
+        } catch (...) {
+            report_.Show(std::current_exception());
+            refused = true;
+        }
     }
     if (refused && event->reason() == Qt::MouseFocusReason) {
         // The click that took the focus away must not go on to press a button.

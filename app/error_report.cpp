@@ -59,4 +59,9 @@ void ErrorReport::Show(std::exception_ptr error) const {
                     ErrorReportText(MessageOf(error)));
 }
 
+void ErrorReport::ShowExplained(std::exception_ptr error, const QString& detail) const {
+    boxes_.ShowStopExplained(ApplicationTitle(QCoreApplication::applicationFilePath()),
+                             ErrorReportText(MessageOf(error)), detail);
+}
+
 }  // namespace bio

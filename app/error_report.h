@@ -23,6 +23,8 @@ class ErrorReport {
     explicit ErrorReport(MessageBoxPresenter& boxes) : boxes_(boxes) {}
 
     void Show(std::exception_ptr error) const;
+    // The same report, with `detail` for screen readers only.
+    void ShowExplained(std::exception_ptr error, const QString& detail) const;
 
     // Runs one handler; an error ends it and is reported. Returns whether it ran to its end.
     template <typename Handler>

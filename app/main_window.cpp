@@ -15,12 +15,14 @@
 #include "app/app_icon.h"
 #include "app/deferred_icon.h"
 #include "app/keyboard_focus.h"
+#include "app/refusal_words.h"
 #include "app/window_placement.h"
 #include "chart/assets/chart_template.h"
 #include "chart/window_font.h"
 #include "core/entry_texts.h"
 #include "core/parse_input.h"
 #include "core/request_fields.h"
+#include "core/text_to_int.h"
 #include "output/chart_file.h"
 #include "output/chart_printer.h"
 #include "output/jpeg_export.h"
@@ -208,8 +210,11 @@ void TForm1::DrawChart() {
     bio::RenderChart(state_, Image->Picture(), inputs);
     Image->update();
     const bio::ChartText text = bio::DescribeChart(state_, inputs);
-    Image->SetTextAlternative(text.name, text.description);
+    Image->SetTextAlternative(text.name, text.description, text.lines);
     bio::DescribeChartButtons(*this, text.name);
+    // At the year's ends a month step does nothing; screen readers hear it unavailable.
+    Prev->ReportUnavailable(state_.PeriodMonth == 1);
+    Next->ReportUnavailable(state_.PeriodMonth == 12);
 }
 
 void TForm1::FormCreate() {
@@ -222,7 +227,23 @@ void TForm1::SpustClick() {
     for (const bio::RequestField& field : bio::kRequestFields) {
         fields.*field.text = TextOf(FieldControl(field));
     }
-    if (!bio::ReadRequest(fields, state_, rejection_)) {
+    // A refusal box names no field: screen readers hear the rule that failed with it.
+    rejection_.explain = [this, &fields] {
+        return bio::RefusedRuleText(bio::FirstRefusedRule(state_, fields.Obdobie1));
+    };
+    bool valid = false;
+    try {
+        valid = bio::ReadRequest(fields, state_, rejection_);
+    } catch (const bio::ConversionError&) {
+        // Only the period-month text is converted as typed; the report is the one any error
+        // ending the handler gets.
+        rejection_.explain = nullptr;
+        report_.ShowExplained(std::current_exception(),
+                              bio::RefusedRuleText(bio::RefusedRule::PeriodMonth));
+        return;
+    }
+    rejection_.explain = nullptr;
+    if (!valid) {
         return;
     }
     const bool allMonths = state_.PeriodMonth == bio::AllMonthsCode;
@@ -241,15 +262,18 @@ void TForm1::NovyClick() {
 
 void TForm1::ShowMode(WindowMode mode) {
     const bool input = mode == WindowMode::Input;
-    Image->setVisible(!input);
-    Group->setVisible(input);
-    Group2->setVisible(input);
-    Next->setVisible(mode == WindowMode::ChartWithMonthSteps);
-    Prev->setVisible(mode == WindowMode::ChartWithMonthSteps);
-    Spust->setVisible(input);
-    Tlac->setVisible(!input);
-    Novy->setVisible(!input);
-    Uloz->setVisible(!input);
+    const bool steps = mode == WindowMode::ChartWithMonthSteps;
+    const std::pair<QWidget*, bool> controls[] = {
+        {Image, !input}, {Group, input}, {Group2, input}, {Next, steps},  {Prev, steps},
+        {Spust, input},  {Tlac, !input}, {Novy, !input},  {Uloz, !input},
+    };
+    for (const auto& [control, shown] : controls) {
+        const bool wasHidden = control->isHidden();
+        control->setVisible(shown);
+        if (shown && wasHidden) {
+            bio::AnnounceShown(*control);
+        }
+    }
 }
 
 void TForm1::PrevClick() {

@@ -2,13 +2,21 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace bio {
 
 namespace {
 
-void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text) {
+void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+             const QString& detail = {}) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!detail.isEmpty()) {
+        // Orca speaks the focused button's description with the button: the box's own
+        // description alone would be heard by a user who asks for it.
+        box.setAccessibleDescription(detail);
+        box.button(QMessageBox::Ok)->setAccessibleDescription(detail);
+    }
     box.exec();
 }
 
@@ -26,8 +34,22 @@ void QtMessageBoxPresenter::ShowPlain(const QString& title, const QString& text)
     ShowBox(QMessageBox::NoIcon, title, text);
 }
 
+void QtMessageBoxPresenter::ShowStopExplained(const QString& title, const QString& text,
+                                              const QString& detail) {
+    ShowBox(QMessageBox::Critical, title, text, detail);
+}
+
+void QtMessageBoxPresenter::ShowPlainExplained(const QString& title, const QString& text,
+                                               const QString& detail) {
+    ShowBox(QMessageBox::NoIcon, title, text, detail);
+}
+
 void BoxMessageReporter::ShowMessage(std::string_view text, std::string_view caption) {
-    boxes_.ShowPlain(FromLatin1(caption), FromLatin1(text));
+    if (explain) {
+        boxes_.ShowPlainExplained(FromLatin1(caption), FromLatin1(text), explain());
+    } else {
+        boxes_.ShowPlain(FromLatin1(caption), FromLatin1(text));
+    }
 }
 
 }  // namespace bio

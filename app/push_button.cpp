@@ -1,5 +1,6 @@
 #include "app/push_button.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 
 namespace bio {
@@ -7,6 +8,11 @@ namespace bio {
 PushButton::PushButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setAutoDefault(false);
     setDefault(false);
+    // The caption set while QPushButton was being made had Qt make its own accessible button
+    // for it, before this class existed; the next one asked for is the window's.
+    if (QAccessibleInterface* early = QAccessible::queryAccessibleInterface(this)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(early));
+    }
 }
 
 void PushButton::keyPressEvent(QKeyEvent* event) {
@@ -19,6 +25,17 @@ void PushButton::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPushButton::keyPressEvent(event);
+}
+
+void PushButton::ReportUnavailable(bool unavailable) {
+    if (unavailable == unavailable_) {
+        return;
+    }
+    unavailable_ = unavailable;
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PushButton::mousePressEvent(QMouseEvent* event) {

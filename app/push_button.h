@@ -13,6 +13,11 @@ class PushButton final : public QPushButton {
     // field it took the focus from failed to leave cleanly.
     void RefuseNextPress() { refuseNextPress_ = true; }
 
+    // Whether screen readers hear the button as unavailable: it does nothing now, though it
+    // looks and takes the focus as ever. Setting it tells them of a change.
+    void ReportUnavailable(bool unavailable);
+    bool ReportsUnavailable() const { return unavailable_; }
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -20,6 +25,7 @@ class PushButton final : public QPushButton {
 
   private:
     bool refuseNextPress_ = false;
+    bool unavailable_ = false;
 };
 
 }  // namespace bio

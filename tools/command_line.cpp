@@ -19,6 +19,11 @@ struct OtherOption {
 const std::vector<OtherOption>& OtherOptions() {
     static const std::vector<OtherOption> kOptions = {
         {{QStringLiteral("today")}, "date"},
+        {{QStringLiteral("partner-day")}, "D"},
+        {{QStringLiteral("partner-month")}, "M"},
+        {{QStringLiteral("partner-year")}, "Y"},
+        {{QStringLiteral("from")}, "date"},
+        {{QStringLiteral("to")}, "date"},
         {{QStringLiteral("json")}, nullptr},
         {{QStringLiteral("output"), QStringLiteral("o")}, "file"},
         {{QStringLiteral("format")}, "format"},
@@ -43,6 +48,8 @@ QString RenderHelp() {
         "Usage: biorhythm-render --day D --month M --year Y --name TEXT [--maiden TEXT]\n"
         "                        --period-month M --period-year Y [OPTION]... -o FILE\n"
         "  or:  biorhythm-render --batch CSV [OPTION]... -o PATTERN\n"
+        "  or:  biorhythm-render --day D --month M --year Y --from YYYY-MM-DD\n"
+        "                        --to YYYY-MM-DD --json\n"
         "Draws biorhythm charts of a calendar month: the 23-day physical, 28-day emotional\n"
         "and 33-day intellectual cycles from the birth date, as the Biorhythm window does.\n"
         "\n"
@@ -57,6 +64,19 @@ QString RenderHelp() {
         "  --today YYYY-MM-DD  the date of processing (default: today); PDF files are\n"
         "                      dated that day at 00:00 UTC (else SOURCE_DATE_EPOCH)\n"
         "\n"
+        "A second person (with --json):\n"
+        "  --partner-day D, --partner-month M, --partner-year Y\n"
+        "                      the partner's birth date; each JSON line adds the\n"
+        "                      compatibility of the two: per cycle of P days, with the\n"
+        "                      births D days apart and d = min(D mod P, P - D mod P),\n"
+        "                      100 (P - 2d) / P per cent, and overall their mean\n"
+        "\n"
+        "Any span of days, with no chart:\n"
+        "  --from YYYY-MM-DD --to YYYY-MM-DD\n"
+        "                      print one JSON line of the values and critical days of\n"
+        "                      those days (at most 1461, four years); needs --json and\n"
+        "                      the birth date, and takes the partner's\n"
+        "\n"
         "Output:\n"
         "  -o, --output FILE   the chart file; \"-\" writes the chart to standard output\n"
         "                      (needs --format); /dev/stdout, /dev/fd/N and other names\n"
@@ -65,13 +85,14 @@ QString RenderHelp() {
         "                      FILE-12.EXT\n"
         "  --format FORMAT     png, jpeg or pdf (the printed page); without it the file's\n"
         "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
-        "  --json              print each chart's data as one line of JSON; -o may then be\n"
-        "                      left out\n"
+        "  --json              print each chart's data and critical days as one line of\n"
+        "                      JSON; -o may then be left out\n"
         "\n"
         "Many charts in one run:\n"
         "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"
         "                      the header day,month,year,name,maiden,period_month,period_year\n"
-        "                      in any order (maiden may be missing)\n"
+        "                      in any order (maiden may be missing), and optionally\n"
+        "                      partner_day,partner_month,partner_year\n"
         "  -o PATTERN          the file of each row: {n} stands for the row's number\n"
         "  --jobs N            rows drawn at once (default: one per core)\n"
         "  --shard K/N         draw only part K of N: row n when (n - 1) mod N = K - 1;\n"

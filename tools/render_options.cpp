@@ -10,6 +10,7 @@
 #include "output/name_target.h"
 #include "tools/chart_months.h"
 #include "tools/chart_request.h"
+#include "tools/partner_birth.h"
 #include "tools/usage_error.h"
 
 namespace bio {
@@ -194,6 +195,9 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     if (line.Has(QStringLiteral("version"))) {
         return Answer::Version;
     }
+    if (AsksForSpan(line)) {
+        return SpanRunOf(line);
+    }
     const bool isBatch = line.Has(QStringLiteral("batch"));
     const EntryTexts request = RequestOf(line, isBatch);
     if (isBatch) {
@@ -204,6 +208,14 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
         }
         if (line.Has(QStringLiteral("jobs"))) {
             batch.jobs = JobsOf(line.Value(QStringLiteral("jobs")));
+        }
+        for (const PartnerField& field : kPartnerFields) {
+            if (line.Has(PartnerFieldName(field, FieldNaming::Options).mid(2))) {
+                throw UsageError(QStringLiteral("%1 cannot be combined with --batch; give the "
+                                                "column %2")
+                                     .arg(PartnerFieldName(field, FieldNaming::Options),
+                                          PartnerFieldName(field, FieldNaming::Columns)));
+            }
         }
         if (line.Has(QStringLiteral("shard"))) {
             batch.shard = ShardOf(line.Value(QStringLiteral("shard")));
@@ -228,7 +240,12 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     }
     SingleRun single;
     single.request = request;
+    single.partner = PartnerOfOptions(line);
     single.output = OutputOf(line, false, request.Obdobie1);
+    if (single.partner && !single.output.json) {
+        // The chart has no place for it; without this the date would be dropped unseen.
+        throw UsageError(QStringLiteral("the partner's compatibility is printed with --json"));
+    }
     const QString& output = single.output.output;
     if (!output.isEmpty() && output != QLatin1String("-")) {
         single.outputDescriptor = OutputDescriptorOf(single.output, request.Obdobie1, false);

@@ -7,10 +7,12 @@
 #include <optional>
 #include <variant>
 
+#include "core/day_counting.h"
 #include "core/entry_texts.h"
 #include "output/chart_file_format.h"
 #include "tools/batch/batch_shard.h"
 #include "tools/command_line.h"
+#include "tools/span_request.h"
 
 namespace bio {
 
@@ -34,6 +36,7 @@ struct SingleRun {
     // The open descriptor -o names (/dev/stdout, /dev/fd/N, ...), written through as "-" is;
     // -1 for a file.
     int outputDescriptor = -1;
+    std::optional<BirthDate> partner;  // whose compatibility the JSON lines add
 };
 
 // The requests of a batch file.
@@ -47,7 +50,7 @@ struct BatchRun {
 enum class Answer { Help, Version };
 
 // What the command line asked for.
-using RenderOptions = std::variant<Answer, SingleRun, BatchRun>;
+using RenderOptions = std::variant<Answer, SingleRun, BatchRun, SpanRun>;
 
 // Checks the options against each other and against the environment (SOURCE_DATE_EPOCH) and the
 // process (the descriptors -o may name). Throws UsageError.

@@ -5,6 +5,7 @@
 
 #include "chart/assets/chart_template.h"
 #include "chart/chart_renderer.h"
+#include "core/compatibility.h"
 #include "output/chart_file.h"
 #include "tools/chart_json.h"
 #include "tools/chart_months.h"
@@ -46,6 +47,10 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
         QJsonObject object = ChartJson(drawn, DayOfLifeOn(drawn, inputs.today));
         if (request.row) {
             object.insert(QStringLiteral("row"), *request.row);
+        }
+        if (request.partner) {
+            object.insert(QStringLiteral("compatibility"),
+                          CompatibilityJson(CompatibilityOf(BirthDateOf(drawn), *request.partner)));
         }
         chart.json = JsonLine(object);
     }

@@ -14,6 +14,7 @@
 #include "chart/glyph_masks.h"
 #include "chart/shared_glyphs.h"
 #include "core/calc_state.h"
+#include "core/day_counting.h"
 #include "output/chart_file_format.h"
 
 namespace bio {
@@ -47,6 +48,7 @@ struct RowRequest {
     // The shapes of every character the request draws, made on another thread; none: the
     // context's own.
     std::shared_ptr<const GlyphTable> glyphs;
+    std::optional<BirthDate> partner;  // a second person, whose compatibility the JSON adds
 };
 
 // One chart of a request, drawn and encoded.

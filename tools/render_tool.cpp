@@ -50,7 +50,8 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
                              output.output,
                              single.outputDescriptor,
                              std::nullopt,
-                             nullptr};
+                             nullptr,
+                             single.partner};
     RenderContext context;
     const RenderedRow drawn = RenderRow(request, settings, context);
     // Each chart is written whether or not its JSON line can be, and the line follows its file.
@@ -135,6 +136,10 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
     }
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
+        if (const auto* span = std::get_if<SpanRun>(&options)) {
+            io.WriteOut(JsonLine(SpanJson(*span)));
+            return kExitOk;
+        }
         const auto* batch = std::get_if<BatchRun>(&options);
         const int status =
             batch != nullptr ? RunBatch(*batch, io) : RunSingle(std::get<SingleRun>(options), io);

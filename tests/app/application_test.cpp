@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QLocale>
 #include <QObject>
 #include <QTemporaryDir>
 #include <new>
@@ -88,6 +89,16 @@ TEST(Application, SaveUnderAFileSizeLimitIsReportedAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// In a Slovak session Qt's own texts (the save dialog's buttons) come in Slovak, from Qt's
+// translations, while the program's own messages stay as they are written.
+TEST(Application, QtTextsFollowTheUsersLanguageAndTheProgramsStay) {
+    ASSERT_EQ(QLocale::system().language(), QLocale::Slovak);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), QString::fromUtf8("&Uložiť"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+              QString::fromUtf8("&Názov súboru:"));
+    EXPECT_EQ(bio::ErrorReportText("Cannot create file /x/y.jpg"), "Cannot create file /x/y.jpg.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +106,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The user's language as a Slovak desktop session sets it.
+    qputenv("LC_ALL", "sk_SK.UTF-8");
     RecordingBoxes boxes;
     gBoxes = &boxes;
     bio::Application app(argc, argv, boxes);

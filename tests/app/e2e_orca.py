@@ -5,15 +5,17 @@ Run by e2e_orca.sh, which starts Xvfb, a window manager, the buses, Orca and the
 step types keys with xdotool and waits, polling Orca's debug log, for the utterances a blind
 user needs at that step; the log's `SPEECH OUTPUT: '...'` lines are what Orca said.
 
-Usage: e2e_orca.py ORCA_LOG WINDOW_ID   (DISPLAY from the environment)
+Usage: e2e_orca.py ORCA_LOG WINDOW_ID ORCA_PID APP_LOG   (DISPLAY from the environment)
 """
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
 
-SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\{.*\})?$", re.MULTILINE)
+# Flat review's lines carry their voice as a list ("[{...}]"), the rest as a bare "{...}".
+SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)'(?:\[?\{.*\}\]?)?$", re.MULTILINE)
 # Orca, the window and its first field speak within this many seconds even on a loaded machine.
 PATIENCE = 60
 
@@ -121,6 +123,41 @@ def request(speech):
     return heard
 
 
+def orca_key(speech, name, *wanted, what):
+    """Presses `name` with Orca's modifier (Insert) held and waits for each of `wanted`."""
+    speech.mark()
+    xdotool("keydown", "Insert")
+    try:
+        xdotool("key", name)
+    finally:
+        xdotool("keyup", "Insert")
+    return speech.wait_for(*wanted, what=what)
+
+
+# Flat review's keys (Orca's desktop layout, NumLock off): KP_7 (KP_Home) the line above,
+# KP_8 (KP_Up) the line again, KP_9 (KP_Page_Up) the line below; Insert+KP_7 the window's top.
+CYCLES = ("fyzicky", "emocionalny", "intelektualny")
+
+
+def flat_review(speech):
+    """From the chart just shown, flat review finds the chart at the window's top, its header
+    line by line, then the days, each day's three values alone in one short utterance."""
+    orca_key(speech, "KP_Home", "Biorytmus: Ab Cd, marec 2000", what="flat review's top line")
+    header = ["Ab Cd (Ef).", "Datum narodenia: 15.6.1980.", "Datum spracovania: ",
+              "Mesiac: marec 2000.", "Pocet prezitych dni: "]
+    for line in header:
+        key(speech, "KP_Page_Up", line, what=f"flat review to the header's {line!r}")
+    heard = key(speech, "KP_Page_Up", "Den 1: fyzicky", what="flat review to the first day")
+    heard = key(speech, "KP_Page_Up", "Den 2: fyzicky", what="flat review to the second day")
+    speech.quiet()
+    day = [h for h in speech.since_mark() if "Den 2:" in h]
+    check(len(day) == 1 and len(day[0]) < 300 and all(c in day[0] for c in CYCLES)
+          and "Den 1:" not in day[0] and "Den 3:" not in day[0],
+          f"the second day was not heard alone with its three cycles: {heard}")
+    key(speech, "KP_Up", "Den 2: fyzicky", what="the day's line again")
+    key(speech, "KP_Home", "Den 1: fyzicky", what="the line above the second day")
+
+
 def back_to_input(speech):
     """"Novy vypocet" brings the focus back to the birth day, its whole text selected."""
     key(speech, "Return", "Datum narodenia: den", "15", what="Enter on Novy vypocet")
@@ -134,10 +171,16 @@ def back_to_input(speech):
 
 
 def refusal(speech):
+    """The box says what it always said; the rule that failed is heard with its button."""
     typed(speech, "32")
     key(speech, "shift+Tab", "Prepocitaj", what="shift+Tab back to Prepocitaj")
-    key(speech, "Return", "Chyba", "Zadane vstupne udaje su chybne!", "OK",
-        what="the refused request")
+    heard = key(speech, "Return", "Chyba", "Zadane vstupne udaje su chybne!", "OK",
+                "Pole Datum narodenia: den musi byt 1 az 31", what="the refused request")
+    check(any(h.strip().rstrip(".") == "Zadane vstupne udaje su chybne!" for h in heard),
+          f"the box's text was not heard as it is: {heard}")
+    boxes = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Chyba$"],
+                           capture_output=True, text=True, timeout=30).stdout.split()
+    check(len(boxes) == 1, f"no one box titled 'Chyba' is shown: {boxes}")
     key(speech, "Return", "Prepocitaj", what="closing the refusal box")
 
 
@@ -167,15 +210,43 @@ def month_steps(speech):
     key(speech, "Return", "februar 2000", what="Predch. in March")
 
 
+def late_answers(speech, orca_pid, app_log):
+    """Orca stopped, so that Qt's bridge gives up waiting for it and hands the program keypad
+    keys (Enter, Up) that were Orca's: the chart and the focus stay where they were."""
+    def refusals():
+        try:
+            with open(app_log, encoding="utf-8", errors="replace") as f:
+                return f.read().count("keyEventError")
+        except FileNotFoundError:
+            return 0
+    before = refusals()
+    os.kill(orca_pid, signal.SIGSTOP)
+    try:
+        xdotool("key", "KP_Enter", "KP_Up")
+        deadline = time.monotonic() + PATIENCE
+        # Each key pressed and released, unanswered: Qt reports each and then delivers it.
+        while refusals() < before + 4 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        check(refusals() >= before + 4, "Qt's bridge did not give the keys up to the program")
+    finally:
+        os.kill(orca_pid, signal.SIGCONT)
+    speech.quiet()
+    orca_key(speech, "KP_Home", "Biorytmus: Ab Cd, februar 2000",
+             what="flat review after the late keys")
+    key(speech, "Tab", "Novy vypocet", what="Tab from Predch. after the late keys")
+
+
 def main():
-    log, window = sys.argv[1], sys.argv[2]
+    log, window, orca_pid, app_log = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     speech = Speech(log)
     try:
         opening(speech, window)
         request(speech)
+        flat_review(speech)
         back_to_input(speech)
         refusal(speech)
         month_steps(speech)
+        late_answers(speech, orca_pid, app_log)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         print("--- everything Orca said:", file=sys.stderr)

@@ -89,7 +89,8 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^x{50}$' | head 
 [ -n "$window" ] || fail "the window did not appear with its caption of fifty x"
 
 status=0
-timeout 400 python3 "$here/e2e_orca.py" "$work/orca.log" "$window" || status=$?
+timeout 500 python3 "$here/e2e_orca.py" "$work/orca.log" "$window" "$orca_pid" "$work/app.log" ||
+    status=$?
 if [ "$status" != 0 ]; then
     cp "$work/orca.log" "${TMPDIR:-/tmp}/e2e-orca.log" 2>/dev/null || true
     fail "heard through Orca (its log: ${TMPDIR:-/tmp}/e2e-orca.log; program's messages:" \

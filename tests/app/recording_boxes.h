@@ -30,7 +30,20 @@ class RecordingBoxes final : public MessageBoxPresenter {
         shown.push_back({false, title, text});
     }
 
+    void ShowStopExplained(const QString& title, const QString& text,
+                           const QString& detail) override {
+        ShowStop(title, text);
+        details.push_back(detail);
+    }
+    void ShowPlainExplained(const QString& title, const QString& text,
+                            const QString& detail) override {
+        ShowPlain(title, text);
+        details.push_back(detail);
+    }
+
     std::vector<Box> shown;
+    // What screen readers alone were told with each box that told them anything.
+    std::vector<QString> details;
 };
 
 inline void PrintTo(const RecordingBoxes::Box& box, std::ostream* os) {

@@ -327,3 +327,137 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.stop ? "Stop" : "Plain"); });
 
 }  // namespace
+
+namespace {
+
+// Each refusal tells screen readers which rule failed, by the field's spoken name; the box shows
+// what it always showed.
+struct RefusalCase {
+    bio::testing::Request request;
+    const char* rule;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) {
+    return os << c.rule;
+}
+
+class RefusalTest : public WindowTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, NamesTheFailedRuleForScreenReadersOnly) {
+    const RefusalCase& c = GetParam();
+    Submit(c.request);
+    EXPECT_EQ(boxes.shown, (std::vector<bio::testing::RecordingBoxes::Box>{
+                               {false, "Chyba", "Zadane vstupne udaje su chybne!"}}));
+    EXPECT_EQ(boxes.details, std::vector<QString>{QLatin1String(c.rule)});
+    EXPECT_TRUE(InputMode());
+    EXPECT_EQ(Focused(), form->Spust);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RefusalTest,
+    ::testing::Values(
+        RefusalCase{{"15", "13", "1980", "Ab", "", "3", "2000"},
+                    "Pole Datum narodenia: mesiac musi byt 1 az 12"},
+        RefusalCase{{"32", "6", "1980", "Ab", "", "3", "2000"},
+                    "Pole Datum narodenia: den musi byt 1 az 31"},
+        RefusalCase{{"15", "6", "1980", "Ab", "", "3", "1979"},
+                    "Obdobie je pred narodenim: pole Zadaj obdobie: rok nesmie byt mensie ako "
+                    "pole Datum narodenia: rok"},
+        RefusalCase{{"15", "6", "1980", "Ab", "", "13", "2000"},
+                    "Pole Zadaj obdobie: mesiac musi byt 1 az 12, alebo 99 pre vsetkych dvanast "
+                    "mesiacov"}));
+
+// A pasted text that is no number is reported as it always was, when the field is left; screen
+// readers hear which field it was.
+TEST_F(WindowTest, ANumberFieldLeftWithoutANumberIsNamedForScreenReaders) {
+    form->Obdobie1->setFocus();
+    Paste(QStringLiteral("x"));
+    Key(Qt::Key_Tab);
+    const QString title = bio::ApplicationTitle(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(boxes.shown, (std::vector<bio::testing::RecordingBoxes::Box>{
+                               {true, title, "'x' is not a valid integer value."}}));
+    EXPECT_EQ(boxes.details, std::vector<QString>{
+                                 QStringLiteral("Pole Zadaj obdobie: mesiac musi byt cele cislo")});
+}
+
+// The chart's lines as a screen reader walks them: the header's sentences, then one line for
+// each day, each in its own strip of the chart from top to bottom, inside the chart.
+TEST_F(WindowTest, TheChartHasOneLineForEachHeaderSentenceAndDay) {
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    QAccessibleInterface* chart = Accessible(form->Image);
+    ASSERT_EQ(chart->childCount(), 5 + 31);
+    EXPECT_EQ(chart->child(0)->text(QAccessible::Name), "Ab Cd (Ef).");
+    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac: januar 2000.");
+    EXPECT_TRUE(chart->child(4)->text(QAccessible::Name).startsWith("Pocet prezitych dni: "));
+    const QString day5 = chart->child(4 + 5)->text(QAccessible::Name);
+    EXPECT_TRUE(day5.startsWith("Den 5: fyzicky ")) << day5.toStdString();
+    EXPECT_TRUE(day5.contains(", emocionalny ") && day5.contains(", intelektualny "));
+    QRect above;
+    for (int i = 0; i < chart->childCount(); ++i) {
+        QAccessibleInterface* line = chart->child(i);
+        EXPECT_EQ(line->role(), QAccessible::StaticText);
+        EXPECT_EQ(chart->indexOfChild(line), i);
+        EXPECT_EQ(line->parent(), chart);
+        EXPECT_FALSE(line->state().invisible);
+        EXPECT_TRUE(chart->rect().contains(line->rect())) << i;
+        // Orca puts objects whose middles lie within 5 pixels on one line.
+        EXPECT_GT(line->rect().center().y() - above.center().y(), 5) << i;
+        EXPECT_EQ(chart->childAt(line->rect().center().x(), line->rect().center().y()), line);
+        above = line->rect();
+    }
+
+    // February has 29 days in 2000: a line of January's 31st is gone, not left behind.
+    QAccessibleInterface* lastOfJanuary = chart->child(chart->childCount() - 1);
+    EXPECT_EQ(chart->indexOfChild(lastOfJanuary), 5 + 30);
+    Click(form->Next);
+    ASSERT_EQ(chart->childCount(), 5 + 29);
+    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac: februar 2000.");
+    EXPECT_EQ(chart->child(5 + 29), nullptr);
+    EXPECT_TRUE(chart->child(5 + 28)->text(QAccessible::Name).startsWith("Den 29: "));
+    Click(form->Prev);
+    ASSERT_EQ(chart->childCount(), 5 + 31);
+    EXPECT_TRUE(chart->child(5 + 30)->text(QAccessible::Name).startsWith("Den 31: "));
+    Click(form->Next);
+
+    // Hidden with the chart: a screen reader finds the lines not showing.
+    Key(Qt::Key_Tab);  // from "Nasled." to "Uloz"
+    form->Novy->setFocus();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(InputMode());
+    EXPECT_TRUE(chart->child(0)->state().invisible);
+}
+
+}  // namespace
+
+namespace {
+
+// A month step at the year's end does nothing: screen readers hear it unavailable, while the
+// button keeps its look, its focus and its no-op.
+TEST_F(WindowTest, MonthStepsAtTheYearsEndsAreUnavailableToScreenReaders) {
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    EXPECT_TRUE(Accessible(form->Prev)->state().disabled);
+    EXPECT_FALSE(Accessible(form->Next)->state().disabled);
+    EXPECT_TRUE(form->Prev->isEnabled());
+    Click(form->Prev);
+    EXPECT_EQ(form->State().PeriodMonth, 1);
+    EXPECT_EQ(Focused(), form->Prev);
+    EXPECT_EQ(Accessible(form->Prev)->text(QAccessible::Name), "Predch.");
+
+    Click(form->Next);
+    EXPECT_FALSE(Accessible(form->Prev)->state().disabled);
+    for (int month = 3; month <= 12; ++month) {
+        Click(form->Next);
+    }
+    ASSERT_EQ(form->State().PeriodMonth, 12);
+    EXPECT_TRUE(Accessible(form->Next)->state().disabled);
+    EXPECT_FALSE(Accessible(form->Prev)->state().disabled);
+    EXPECT_TRUE(Accessible(form->Next)->state().focusable);
+    EXPECT_TRUE(Accessible(form->Next)
+                    ->actionInterface()
+                    ->actionNames()
+                    .contains(QAccessibleActionInterface::pressAction()));
+}
+
+}  // namespace

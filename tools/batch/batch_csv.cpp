@@ -203,6 +203,24 @@ void BatchReader::TakeColumns(const std::vector<std::string>& header) {
             missing << ColumnName(field);
         }
     }
+    QStringList partnerMissing;
+    for (std::size_t i = 0; i < kPartnerFields.size(); ++i) {
+        const std::string_view column = kPartnerFields[i].column;
+        const auto first = std::find(header.begin(), header.end(), column);
+        const QString name = PartnerFieldName(kPartnerFields[i], FieldNaming::Columns);
+        if (first != header.end() && std::find(first + 1, header.end(), column) != header.end()) {
+            throw BatchFileError(
+                QStringLiteral("%1: the header names the column %2 twice").arg(fileName_, name));
+        }
+        columns_.partner[i] = first == header.end() ? -1 : static_cast<int>(first - header.begin());
+        if (first == header.end()) {
+            partnerMissing << name;
+        }
+    }
+    if (!partnerMissing.isEmpty() && partnerMissing.size() < 3) {
+        // A partner's date with a part missing is no date: every row would be refused.
+        missing << partnerMissing;
+    }
     if (!missing.isEmpty()) {
         throw BatchFileError(
             QStringLiteral("%1: the header lacks the column%2 %3")
@@ -236,6 +254,17 @@ EntryTexts BatchReader::RequestOf(const BatchColumns& columns, const BatchRecord
         }
     }
     return request;
+}
+
+PartnerTexts BatchReader::PartnerOf(const BatchColumns& columns, const BatchRecord& record) {
+    PartnerTexts texts;
+    for (std::size_t i = 0; i < kPartnerFields.size(); ++i) {
+        const int position = columns.partner[i];
+        if (position >= 0 && std::cmp_less(position, record.fields.size())) {
+            texts.*kPartnerFields[i].text = record.fields[static_cast<std::size_t>(position)];
+        }
+    }
+    return texts;
 }
 
 }  // namespace bio

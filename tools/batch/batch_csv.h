@@ -14,6 +14,7 @@
 
 #include "core/entry_texts.h"
 #include "core/request_fields.h"
+#include "tools/partner_birth.h"
 #include "tools/terminal_text.h"
 
 namespace bio {
@@ -30,6 +31,8 @@ class BatchFileError : public EscapedError {
 struct BatchColumns {
     int count = 0;  // fields of the header
     std::array<int, kRequestFields.size()> position{};
+    // Of kPartnerFields' columns: all three, or -1 for each.
+    std::array<int, kPartnerFields.size()> partner{-1, -1, -1};
 };
 
 // One data row: its number (1 for the first after the header) and its fields' bytes.
@@ -63,6 +66,9 @@ class BatchReader {
     // The request of a row. A row whose field count differs from the header's, or whose name is
     // not UTF-8, throws std::runtime_error saying so.
     static EntryTexts RequestOf(const BatchColumns& columns, const BatchRecord& record);
+
+    // The partner's fields of a row RequestOf has taken; all empty without their columns.
+    static PartnerTexts PartnerOf(const BatchColumns& columns, const BatchRecord& record);
 
   private:
     static void OnField(void* data, std::size_t size, void* self);

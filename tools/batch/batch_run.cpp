@@ -74,9 +74,20 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
     try {
         const EntryTexts request = BatchReader::RequestOf(columns, record);
         RequestOutcome outcome = ReadChartRequest(request, FieldNaming::Columns);
+        std::optional<BirthDate> partner;
+        if (outcome.accepted) {
+            try {
+                partner =
+                    PartnerBirthOf(BatchReader::PartnerOf(columns, record), FieldNaming::Columns);
+            } catch (const FieldError& e) {
+                refused.errors << QString::fromUtf8(e.what());
+            }
+        }
         QString path;
         if (!outcome.accepted) {
             refused.errors = outcome.refusal;
+        } else if (!refused.errors.isEmpty()) {
+            // the partner's date is refused
         } else if (!settings.pattern.isEmpty()) {
             path = BatchFileName(settings.pattern, row, settings.digits);
             if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
@@ -92,7 +103,8 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                                   path,
                                   -1,
                                   row,
-                                  nullptr};
+                                  nullptr,
+                                  partner};
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
     } catch (const std::bad_alloc&) {
