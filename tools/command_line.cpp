@@ -1,6 +1,7 @@
 #include "tools/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <vector>
 
 #include "core/request_fields.h"
@@ -36,6 +37,32 @@ const std::vector<OtherOption>& OtherOptions() {
     return kOptions;
 }
 
+// Every spelling of the option whose long name is `name`.
+QStringList SpellingsOf(const QString& name) {
+    for (const OtherOption& option : OtherOptions()) {
+        if (option.names.front() == name) {
+            return option.names;
+        }
+    }
+    return {name};
+}
+
+// Taking the last of two values would quietly drop the other: "--name A --name B" is a
+// mistake to show, not a choice to guess.
+void RefuseRepeatedOptions(const QCommandLineParser& parser, const QStringList& names) {
+    const QStringList given = parser.optionNames();  // each occurrence, as spelt
+    for (const QString& name : names) {
+        const QStringList spellings = SpellingsOf(name);
+        const auto times = std::count_if(given.begin(), given.end(), [&](const QString& word) {
+            return spellings.contains(word);
+        });
+        if (times > 1) {
+            throw UsageError(
+                QStringLiteral("the option --%1 is given more than once; give it once").arg(name));
+        }
+    }
+}
+
 }  // namespace
 
 QString CommandLine::Value(const QString& option) const {
@@ -61,7 +88,8 @@ QString RenderHelp() {
         "  --maiden TEXT       maiden surname, shown in brackets (optional)\n"
         "  --period-month M    the month to chart, 1 to 12, or 99 for all twelve months\n"
         "  --period-year Y     the year to chart, 1 to 4 digits\n"
-        "  --today YYYY-MM-DD  the date of processing (default: today); PDF files are\n"
+        "  --today YYYY-MM-DD  the date of processing (default: the day of\n"
+        "                      SOURCE_DATE_EPOCH in UTC, else today); PDF files are\n"
         "                      dated that day at 00:00 UTC (else SOURCE_DATE_EPOCH)\n"
         "\n"
         "A second person (with --json):\n"
@@ -132,11 +160,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
     }
     // Help and version answer whatever else is there.
-    if (!result.Has(QStringLiteral("help")) && !result.Has(QStringLiteral("version")) &&
-        !parser.positionalArguments().isEmpty()) {
+    if (result.Has(QStringLiteral("help")) || result.Has(QStringLiteral("version"))) {
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
         throw UsageError(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
     }
+    RefuseRepeatedOptions(parser, names);
     return result;
 }
 

@@ -142,6 +142,12 @@ OutputSettings OutputOf(const CommandLine& line, bool isBatch, const std::string
         result.pdfCreated = QDateTime(*result.today, QTime(0, 0), QTimeZone::utc());
     } else {
         result.pdfCreated = SourceDateEpoch();
+        // The reproducible-builds meaning: the variable stands for the clock, so the chart's
+        // date of processing is its day (in UTC) as well, and the same request gives the same
+        // bytes on any day.
+        if (result.pdfCreated) {
+            result.today = result.pdfCreated->date();
+        }
     }
     if (line.Has(QStringLiteral("format"))) {
         const QString format = line.Value(QStringLiteral("format"));

@@ -23,7 +23,8 @@ struct OutputSettings {
     // --format, else what the output's extension names; set whenever there is an output.
     std::optional<ChartFileFormat> format;
     bool json = false;
-    std::optional<QDate> today;  // the system date when absent
+    // --today, else the day of SOURCE_DATE_EPOCH in UTC; the system date when absent.
+    std::optional<QDate> today;
     // The creation date of PDF files: --today at midnight UTC, else SOURCE_DATE_EPOCH; none for
     // the clock's.
     std::optional<QDateTime> pdfCreated;

@@ -81,17 +81,36 @@ RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
             result.charts.push_back(DrawMonth(state, request, settings, inputs, context,
                                               allMonths && !request.path.isEmpty()));
         }
-    } catch (const std::bad_alloc&) {
-        result.failed = true;
-    } catch (const std::exception& e) {
-        result.failed = true;
-        try {
-            result.error = MessageOf(e);
-        } catch (...) {
-            // allocating the text failed: memory ran out
-        }
+    } catch (...) {
+        result.failure = CaughtFailure();
     }
     return result;
+}
+
+namespace {
+
+bool GoesToFile(const RowChart& chart) {
+    return !chart.path.isEmpty() && chart.path != QLatin1String("-") && chart.descriptor < 0;
+}
+
+}  // namespace
+
+void WriteChart(const RowChart& chart, ToolIo& io) {
+    if (chart.path == QLatin1String("-")) {
+        io.WriteOut(chart.bytes);
+    } else if (chart.descriptor >= 0) {
+        io.WriteTo(chart.descriptor, chart.path, chart.bytes);
+    } else if (!chart.path.isEmpty()) {
+        io.SaveFile(chart.path, chart.bytes);
+    }
+}
+
+std::unique_ptr<PendingSave> BeginChart(const RowChart& chart, ToolIo& io) {
+    if (GoesToFile(chart)) {
+        return io.BeginSave(chart.path, chart.bytes);
+    }
+    WriteChart(chart, io);
+    return nullptr;
 }
 
 }  // namespace bio

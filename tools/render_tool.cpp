@@ -3,14 +3,12 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <exception>
-#include <new>
 
 #include "output/file_writer.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
+#include "tools/chart_months.h"
 #include "tools/chart_request.h"
-#include "tools/chart_target.h"
 #include "tools/render_options.h"
 #include "tools/render_row.h"
 #include "tools/terminal_text.h"
@@ -20,19 +18,6 @@ namespace bio {
 
 namespace {
 
-// Reports the failure `failure` (the exception being handled) and gives the exit status of a
-// run that failed.
-int ReportedFailure(ToolIo& io, const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc&) {
-        ReportError(io, {QStringLiteral("out of memory")});
-    } catch (const std::exception& e) {
-        ReportError(io, {MessageOf(e)});
-    }
-    return kExitFailed;
-}
-
 int RunSingle(const SingleRun& single, ToolIo& io) {
     RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
     if (!outcome.accepted) {
@@ -40,6 +25,13 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
         return kExitFailed;
     }
     const OutputSettings& output = single.output;
+    if (!output.output.isEmpty() && single.outputDescriptor < 0) {
+        if (const QString shared = MonthsSharingAFile(ChartPaths(*outcome.accepted, output.output));
+            !shared.isEmpty()) {
+            ReportError(io, {shared});
+            return kExitFailed;
+        }
+    }
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
                                output.today.value_or(QDate::currentDate()), QLocale::system(),
@@ -60,20 +52,21 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
         try {
             WriteChart(chart, io);
         } catch (...) {
-            return ReportedFailure(io, std::current_exception());
+            ReportFailure(io, CaughtFailure());
+            return kExitFailed;
         }
         if (chart.json.isEmpty() || jsonLost) {
             continue;
         }
         try {
             io.WriteOut(chart.json);
-        } catch (const std::runtime_error& e) {
+        } catch (const std::runtime_error&) {
             jsonLost = true;
-            ReportError(io, {MessageOf(e)});
+            ReportFailure(io, CaughtFailure());
         }
     }
-    if (drawn.failed) {
-        ReportError(io, {drawn.error.isEmpty() ? QStringLiteral("out of memory") : drawn.error});
+    if (drawn.failure) {
+        ReportFailure(io, *drawn.failure);
         return kExitFailed;
     }
     return jsonLost ? kExitFailed : kExitOk;
@@ -93,7 +86,8 @@ int Guarded(ToolIo& io, const Work& work) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
     } catch (...) {
-        return ReportedFailure(io, std::current_exception());
+        ReportFailure(io, CaughtFailure());
+        return kExitFailed;
     }
 }
 

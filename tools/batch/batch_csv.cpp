@@ -141,6 +141,9 @@ void BatchReader::ReadMore() {
                     std::memcmp(buffer, kByteOrderMark.data(), kByteOrderMark.size()) == 0
                 ? kByteOrderMark.size()
                 : 0;
+        if (first_) {
+            TakeSeparator(std::string_view(buffer + skip, got - skip));
+        }
         first_ = false;
         if (got > skip &&
             csv_parse(&parser_, buffer + skip, got - skip, OnField, OnRecord, this) != got - skip) {
@@ -169,6 +172,40 @@ void BatchReader::ReadMore() {
     } catch (...) {
         ended_ = true;
         deferred_ = std::current_exception();
+    }
+}
+
+void BatchReader::TakeSeparator(std::string_view start) {
+    // Excel's "Unicode text" and other UTF-16 files: every other byte a NUL, no header to find.
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+        throw BatchFileError(QStringLiteral("%1: the file is UTF-16 text, not UTF-8; convert it "
+                                            "first, e.g. iconv -f UTF-16 -t UTF-8")
+                                 .arg(fileName_));
+    }
+    // The header line's separator: a comma, or where the header has none, a semicolon (what
+    // spreadsheets write where the comma is the decimal sign) or a tab. Quoted text is passed
+    // over, so that a name in quotes cannot decide.
+    bool quoted = false;
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    for (const char c : start) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == '\n' || c == '\r') {
+            break;
+        } else {
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+        }
+    }
+    if (commas == 0 && semicolons > 0) {
+        csv_set_delim(&parser_, ';');
+    } else if (commas == 0 && tabs > 0) {
+        csv_set_delim(&parser_, '\t');
     }
 }
 

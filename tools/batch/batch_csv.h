@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/entry_texts.h"
@@ -42,7 +43,8 @@ struct BatchRecord {
 };
 
 // Reads an RFC 4180 file (quoted fields, CR LF or LF, UTF-8; a byte-order mark is skipped) one
-// record at a time, on request. Memory stays that of one read buffer's records. Throws
+// record at a time, on request. Its separator is the comma, or a semicolon or a tab where the
+// header line has no comma. Memory stays that of one read buffer's records. Throws
 // BatchFileError for a file that is not CSV or cannot be read, and for a header that is missing,
 // lacks a needed column or names one twice.
 class BatchReader {
@@ -75,6 +77,8 @@ class BatchReader {
     static void OnRecord(int end, void* self);
     // Parses more of the file, until a record is ready or the file ends.
     void ReadMore();
+    // Chooses the separator from the start of the file; refuses a UTF-16 file.
+    void TakeSeparator(std::string_view start);
     [[noreturn]] void ThrowParseError();
     void TakeColumns(const std::vector<std::string>& header);
 
