@@ -22,9 +22,11 @@ PACKAGE_PACKAGES := dpkg-dev file
 # server and tools to drive it, image and PDF tools (qpdf checks a PDF's cross-references), a
 # private CUPS with a PDF printer, the accessibility bus and the screen reader itself (with its
 # speech server and a window manager to give it an active window), a Wayland compositor with
-# Qt's Wayland plugin, GNOME's Adwaita styles, time zones for the PDF dates, the desktop,
-# AppStream, manual-page and Debian package checkers, GNU parallel for the sharded batch and
-# strace for the order of its writes.
+# Qt's Wayland plugin, GNOME's Adwaita styles, time zones for the PDF dates, the desktop entry
+# checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
+# GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
+# ACLs and extended attributes a replaced file keeps, and gdb to change a batch file between its
+# two readings.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -32,7 +34,7 @@ TEST_PACKAGES := \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
-	desktop-file-utils appstream groff-base lintian parallel strace acl attr
+	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb
 # `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
 BENCH_PACKAGES := libbenchmark-dev time
 
@@ -57,7 +59,7 @@ CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD
 	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
 
 .PHONY: all deps deps-run deps-package deps-test deps-bench configure configure-light programs \
-	build run test test-asan bench install package dist clean format
+	build run check test test-asan bench install package dist clean format
 
 all: build
 
@@ -106,6 +108,11 @@ test-asan: deps-test $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The fast loop: the unit and style tests of the normal tree, about a minute on 2 cores.
+check: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L '^(unit|style)$$'
+
+# The whole suite, as CI runs it.
 test: build test-asan
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 

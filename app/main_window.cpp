@@ -201,13 +201,16 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::ResetChartImage() {
     Image->SetPictureLater(&bio::FreshChartImage);
+    drawnOnChart_.clear();
 }
 
 void TForm1::DrawChart() {
     // Today is read once, so that the picture and its words give the same date and day count.
     const bio::RenderInputs inputs{I_Meno->text(), I_Rodne->text(), QDate::currentDate(),
                                    QLocale::system()};
-    bio::RenderChart(state_, Image->Picture(), inputs);
+    bio::RenderChart(state_, Image->Picture(), inputs,
+                     bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()),
+                     &drawnOnChart_);
     Image->update();
     const bio::ChartText text = bio::DescribeChart(state_, inputs);
     Image->SetTextAlternative(text.name, text.description, text.lines);
@@ -312,7 +315,7 @@ void TForm1::UlozClick() {
     }
     lastSavePath_ = chosen.front();
     bio::SaveChartFile(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_),
-                       bio::ChartFileFormat::Jpeg);
+                       bio::ChartFileFormat::Jpeg, &drawnOnChart_);
 }
 
 void TForm1::Input1KeyPress(QChar& key) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QChar>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "app/chart_view.h"
 #include "app/entry_fields.h"
@@ -92,6 +94,9 @@ class TForm1 final : public QWidget {
     bio::BoxMessageReporter rejection_;
     bio::CalcState state_;
     QString lastSavePath_;
+    // What the chart painted on its fresh copy of the template, for the JPEG file "Uloz" makes
+    // from the template's blocks.
+    std::vector<QRect> drawnOnChart_;
     bool outerSizeFitted_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/parse_input.h"
 #include "output/jpeg_export.h"
 #include "output/staged_file.h"
+#include "output/template_jpeg.h"
 
 namespace {
 
@@ -150,7 +152,9 @@ std::vector<VariedChart> VariedCharts() {
     }
     return charts;
 }
-void BM_RenderAndEncodeVaried(benchmark::State& st) {
+// With fromTemplate, each file is made from the template's blocks with the drawn record, as a
+// batch makes it; else libjpeg encodes it whole.
+void RenderAndEncodeVaried(benchmark::State& st, bool fromTemplate) {
     std::vector<VariedChart> charts = VariedCharts();
     std::size_t next = 0;
     // One raster a thread, put back where the last chart painted, as a batch's drawer does.
@@ -162,12 +166,74 @@ void BM_RenderAndEncodeVaried(benchmark::State& st) {
         bio::ResetToTemplate(image, drawn);
         bio::RenderChart(state, image, chart.inputs,
                          bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
-        benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+        if (fromTemplate) {
+            benchmark::DoNotOptimize(bio::EncodeDrawnChartJpeg(image, drawn));
+        } else {
+            benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+        }
     }
     st.SetItemsProcessed(st.iterations());
 }
+void BM_RenderAndEncodeVaried(benchmark::State& st) {
+    RenderAndEncodeVaried(st, false);
+}
 BENCHMARK(BM_RenderAndEncodeVaried)->UseRealTime();
 BENCHMARK(BM_RenderAndEncodeVaried)->ThreadPerCpu()->UseRealTime();
+void BM_RenderAndEncodeVariedFromTemplate(benchmark::State& st) {
+    RenderAndEncodeVaried(st, true);
+}
+BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->UseRealTime();
+BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->ThreadPerCpu()->UseRealTime();
+
+// One chart's file from the template's blocks against libjpeg's direct encode of the same
+// raster, over 64 different charts each drawn on one reused raster as a batch's drawer draws
+// them, and encoded both ways right after (which way first alternates), so that the cache and
+// the load from other processes fall on both alike. The time is the template route's; the
+// counters give both in microseconds and their ratio (the goal is 0.55 or less).
+void BM_TemplateJpegAgainstDirect(benchmark::State& st) {
+    if (bio::ChartJpegRouteInUse() != bio::ChartJpegRoute::kTemplateBlocks) {
+        st.SkipWithError("the template route is off in this process");
+        return;
+    }
+    std::vector<VariedChart> charts = VariedCharts();
+    QImage image = bio::FreshChartImage();
+    std::vector<QRect> drawn;
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> direct{0};
+    std::chrono::duration<double> reused{0};
+    std::size_t next = 0;
+    for (auto _ : st) {
+        const VariedChart& chart = charts[next % charts.size()];
+        const bool directFirst = (next++ / charts.size()) % 2 == 0;
+        bio::CalcState state = chart.state;
+        bio::ResetToTemplate(image, drawn);
+        bio::RenderChart(state, image, chart.inputs,
+                         bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
+        const auto timeDirect = [&] {
+            const Clock::time_point start = Clock::now();
+            benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+            direct += Clock::now() - start;
+        };
+        const Clock::time_point start = Clock::now();
+        if (directFirst) {
+            timeDirect();
+        }
+        const Clock::time_point reusedStart = Clock::now();
+        benchmark::DoNotOptimize(bio::EncodeDrawnChartJpeg(image, drawn));
+        const std::chrono::duration<double> took = Clock::now() - reusedStart;
+        if (!directFirst) {
+            timeDirect();
+        }
+        benchmark::DoNotOptimize(start);
+        reused += took;
+        st.SetIterationTime(took.count());
+    }
+    const double n = static_cast<double>(st.iterations());
+    st.counters["direct_us"] = direct.count() / n * 1e6;
+    st.counters["template_us"] = reused.count() / n * 1e6;
+    st.counters["ratio"] = reused.count() / direct.count();
+}
+BENCHMARK(BM_TemplateJpegAgainstDirect)->UseManualTime()->MinTime(2);
 
 // Durable writes of chart-sized files by as many threads as a batch of two cores has writers,
 // into BENCH_WRITE_DIR (default: a folder under /tmp): each file flushed and its folder synced

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -9,6 +10,10 @@
 namespace bio {
 
 namespace {
+
+// Where Debian's fonts-liberation2 puts the face.
+constexpr char kPackagedFontFile[] =
+    "/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf";
 
 // The file of Liberation Mono Bold as fontconfig lists it, empty when none is installed: asked
 // of fontconfig itself, since a Qt platform without a font database ("minimal") sees none. A
@@ -76,6 +81,15 @@ QString WindowFontProblem() {
                                 .arg(advance);
     const QString installed = LiberationMonoBoldFile();
     if (installed.isEmpty()) {
+        // The package's own file, for a fontconfig set up not to see it (FONTCONFIG_FILE, a
+        // configuration without its folder): installing it again would change nothing.
+        if (QFileInfo(QString::fromLatin1(kPackagedFontFile)).isFile()) {
+            return problem + QStringLiteral(
+                                 "the package fonts-liberation2 is installed (%1), "
+                                 "but fontconfig does not list it: see "
+                                 "FONTCONFIG_FILE and fc-list")
+                                 .arg(QString::fromLatin1(kPackagedFontFile));
+        }
         return problem + QStringLiteral("install the package fonts-liberation2");
     }
     return problem + QStringLiteral(

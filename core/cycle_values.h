@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace bio {
 inline constexpr std::int32_t kPhysicalPeriod = 23;
 inline constexpr std::int32_t kEmotionalPeriod = 28;
 inline constexpr std::int32_t kIntellectualPeriod = 33;
+inline constexpr std::array<std::int32_t, 3> kCyclePeriods = {kPhysicalPeriod, kEmotionalPeriod,
+                                                              kIntellectualPeriod};
 
 // The table value of cycle position n: floor(9 sin(2 pi n / period)). Where the sine is exactly
 // zero the value is that just beyond the crossing, on the side away from position 0 (0 where the

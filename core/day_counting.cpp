@@ -45,6 +45,10 @@ std::int32_t MonthLength(std::int32_t month) {
     return IsMonth(month) ? kMonthLength[static_cast<std::size_t>(month - 1)] : 0;
 }
 
+std::int32_t MonthLengthIn(std::int32_t month, std::int64_t year) {
+    return (month == 2 && IsLeapYear(year)) ? 29 : MonthLength(month);
+}
+
 std::int32_t RestOfYear(std::int32_t month, std::int64_t year) {
     if (!IsMonth(month)) {
         return 0;
@@ -67,8 +71,7 @@ PeriodDays ComputePeriodDays(const BirthDate& birth, std::int32_t periodMonth,
                              std::int32_t periodYear) {
     PeriodDays result;
     result.dayNumber = DaysToYearEnd(birth, periodYear) - RestOfYear(periodMonth, periodYear) + 1;
-    result.daysInMonth =
-        (periodMonth == 2 && IsLeapYear(periodYear)) ? 29 : MonthLength(periodMonth);
+    result.daysInMonth = MonthLengthIn(periodMonth, periodYear);
     result.phasePhysical = static_cast<std::int32_t>(result.dayNumber % 23);
     result.phaseEmotional = static_cast<std::int32_t>(result.dayNumber % 28);
     result.phaseIntellectual = static_cast<std::int32_t>(result.dayNumber % 33);

@@ -13,6 +13,9 @@ bool IsLeapYear(std::int64_t year);
 // Days of a month (1..12) in a common year; 0 for any other month.
 std::int32_t MonthLength(std::int32_t month);
 
+// Days of a month (1..12) of `year`: February has 29 in a leap year; 0 for any other month.
+std::int32_t MonthLengthIn(std::int32_t month, std::int64_t year);
+
 // Days from the first of `month` to the last day of `year`, both counted; 0 for a month outside
 // 1..12.
 std::int32_t RestOfYear(std::int32_t month, std::int64_t year);

@@ -7,24 +7,27 @@
 #include "output/pdf_export.h"
 #include "output/png_export.h"
 #include "output/staged_file.h"
+#include "output/template_jpeg.h"
 
 namespace bio {
 
 std::vector<unsigned char> EncodeChart(const QImage& chart, ChartFileFormat format,
-                                       const std::optional<QDateTime>& pdfCreated) {
+                                       const std::optional<QDateTime>& pdfCreated,
+                                       const std::vector<QRect>* drawn) {
     switch (format) {
         case ChartFileFormat::Png:
             return EncodeChartPng(chart);
         case ChartFileFormat::Jpeg:
-            return EncodeChartJpeg(chart);
+            return drawn != nullptr ? EncodeDrawnChartJpeg(chart, *drawn) : EncodeChartJpeg(chart);
         case ChartFileFormat::Pdf:
             return EncodeChartPdfPage(chart, pdfCreated);
     }
     throw std::invalid_argument("unknown chart file format");
 }
 
-void SaveChartFile(const QImage& chart, const QString& path, ChartFileFormat format) {
-    const std::vector<unsigned char> bytes = EncodeChart(chart, format);
+void SaveChartFile(const QImage& chart, const QString& path, ChartFileFormat format,
+                   const std::vector<QRect>* drawn) {
+    const std::vector<unsigned char> bytes = EncodeChart(chart, format, std::nullopt, drawn);
     ReplaceFileContents(path, bytes);
 }
 

@@ -23,15 +23,22 @@ std::string JpegErrorText(int msgCode) {
 
 JpegError::JpegError(int msgCode) : std::runtime_error(JpegErrorText(msgCode)), code_(msgCode) {}
 
+bool HasMemoryHeadroom(std::size_t bytes) {
+    // Kept in a volatile, so that the allocation is not optimised away with its free.
+    void* volatile probe = std::malloc(bytes);
+    if (probe == nullptr) {
+        return false;
+    }
+    std::free(probe);
+    return true;
+}
+
 void RequireMemoryHeadroom() {
     // Many times what one encode of a chart takes, for the drawers encoding at the same moment.
     constexpr std::size_t kHeadroom = std::size_t{16} << 20;
-    // Kept in a volatile, so that the allocation is not optimised away with its free.
-    void* volatile probe = std::malloc(kHeadroom);
-    if (probe == nullptr) {
+    if (!HasMemoryHeadroom(kHeadroom)) {
         throw OutOfMemoryError();
     }
-    std::free(probe);
 }
 
 void ThrowJpegFailure(int msgCode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 
 namespace bio {
@@ -19,6 +20,9 @@ class OutOfMemoryError : public std::runtime_error {
 // or crash. A call into them is made only with room to spare, so that memory running out is
 // found here, where it is one chart's error.
 void RequireMemoryHeadroom();
+
+// Whether `bytes` could be had right now; taken and given back.
+bool HasMemoryHeadroom(std::size_t bytes);
 
 // A fatal libjpeg error; the text is "JPEG error #N" with libjpeg's message code.
 class JpegError : public std::runtime_error {

@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -25,9 +26,17 @@ constexpr qreal kMarginPoints = 10;
     throw std::runtime_error("Cannot encode PDF page");
 }
 
-// The writer and the painter end before the buffer is read: the file is complete only then.
-void DrawPage(QBuffer& buffer, const QImage& chart) {
-    QPdfWriter writer(&buffer);
+// A page being written. The writer and the painter end before the bytes are read: the file is
+// complete only then.
+struct PdfDocument {
+    QByteArray encoded;
+    QBuffer buffer{&encoded};
+    QPdfWriter writer{&buffer};
+    QPainter painter;
+};
+
+void DrawPage(PdfDocument& document, const QImage& chart) {
+    QPdfWriter& writer = document.writer;
     // Set although they are Qt's defaults today: the page must not change with Qt's version.
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                              QMarginsF(kMarginPoints, kMarginPoints, kMarginPoints, kMarginPoints),
@@ -36,7 +45,7 @@ void DrawPage(QBuffer& buffer, const QImage& chart) {
         ThrowCannotEncode();
     }
     writer.setResolution(kDeviceDpi);
-    QPainter painter;
+    QPainter& painter = document.painter;
     if (!painter.begin(&writer)) {
         ThrowCannotEncode();
     }
@@ -55,12 +64,20 @@ std::vector<unsigned char> EncodeChartPdfPage(const QImage& chart,
     }
     RequireMemoryHeadroom();
     try {
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        if (!buffer.open(QIODevice::WriteOnly)) {
+        auto document = std::make_unique<PdfDocument>();
+        if (!document->buffer.open(QIODevice::WriteOnly)) {
             ThrowCannotEncode();
         }
-        DrawPage(buffer, chart);
+        try {
+            DrawPage(*document, chart);
+        } catch (const std::bad_alloc&) {
+            // Memory ran out inside the painter's end: destroyed, it would end the page again,
+            // fail again and throw out of its destructor, which ends the process. Its few
+            // objects are left to the process's end instead.
+            static_cast<void>(document.release());
+            throw;
+        }
+        const QByteArray& encoded = document->encoded;
         std::vector<unsigned char> pdf(encoded.begin(), encoded.end());
         if (created) {
             SetPdfCreationDate(pdf, *created);

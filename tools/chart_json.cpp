@@ -22,6 +22,33 @@ QJsonArray ArrayOf(const std::vector<std::int32_t>& numbers) {
 
 }  // namespace
 
+QJsonObject CriticalDaysJson(const CriticalDays& days,
+                             const std::function<QJsonValue(std::int32_t)>& label) {
+    const auto list = [&label](const std::vector<std::int32_t>& numbers) {
+        QJsonArray array;
+        for (const std::int32_t day : numbers) {
+            array.append(label(day));
+        }
+        return array;
+    };
+    return QJsonObject{
+        {QStringLiteral("physical"), list(days.physical)},
+        {QStringLiteral("emotional"), list(days.emotional)},
+        {QStringLiteral("intellectual"), list(days.intellectual)},
+        {QStringLiteral("double"), list(days.doubled)},
+        {QStringLiteral("triple"), list(days.triple)},
+    };
+}
+
+QJsonObject CompatibilityJson(const Compatibility& compatibility) {
+    return QJsonObject{
+        {QStringLiteral("physical"), compatibility.physical},
+        {QStringLiteral("emotional"), compatibility.emotional},
+        {QStringLiteral("intellectual"), compatibility.intellectual},
+        {QStringLiteral("overall"), compatibility.overall},
+    };
+}
+
 QJsonObject ChartJson(const CalcState& state, std::int64_t dayOfLife) {
     const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
                                    state.PhaseIntellectual};
@@ -44,6 +71,9 @@ QJsonObject ChartJson(const CalcState& state, std::int64_t dayOfLife) {
         {QStringLiteral("day_of_life"), static_cast<qint64>(dayOfLife)},
         {QStringLiteral("values"), values},
         {QStringLiteral("points"), points},
+        {QStringLiteral("critical_days"),
+         CriticalDaysJson(CriticalDaysOf({phases[0], phases[1], phases[2]}, state.DaysInMonth),
+                          [](std::int32_t day) { return QJsonValue(day); })},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "tools/chart_months.h"
 
+#include "output/name_target.h"
+
 namespace bio {
 
 QString MonthFileName(const QString& path, int month) {
@@ -14,6 +16,11 @@ QString MonthFileName(const QString& path, int month) {
 
 bool HasMonthStem(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QStringView last = QStringView(path).mid(slash + 1);
+    // "DIR/", "." and ".." name folders: the months would be "DIR/-01" and on.
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+        return false;
+    }
     return path.lastIndexOf(QLatin1Char('.')) != slash + 1;
 }
 
@@ -32,6 +39,20 @@ QString BatchFileName(const QString& pattern, int row, int digits) {
     QString name = pattern;
     return name.replace(QLatin1String("{n}"),
                         QStringLiteral("%1").arg(row, digits, 10, QLatin1Char('0')));
+}
+
+QString MonthsSharingAFile(const QStringList& paths) {
+    QList<QByteArray> identities;
+    for (const QString& path : paths) {
+        const QByteArray identity = ReplacedFileIdentity(path);
+        const qsizetype earlier = identity.isEmpty() ? -1 : identities.indexOf(identity);
+        if (earlier >= 0) {
+            return QStringLiteral("%1 and %2 are one file: two months cannot both be written")
+                .arg(paths[earlier], path);
+        }
+        identities << identity;
+    }
+    return {};
 }
 
 }  // namespace bio

@@ -21,17 +21,6 @@ class CollectingReporter final : public MessageReporter {
     QStringList lines;
 };
 
-void CheckDigits(const std::string& value, const QString& name, int maxDigits) {
-    const bool digitsOnly =
-        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digitsOnly || value.empty() || std::cmp_greater(value.size(), maxDigits)) {
-        const QString wanted = maxDigits == 2 ? QStringLiteral("1 or 2 digits")
-                                              : QStringLiteral("1 to %1 digits").arg(maxDigits);
-        throw FieldError(
-            QStringLiteral("%1 wants %2, not '%3'").arg(name, wanted, FieldText(value)));
-    }
-}
-
 // What the window's field shows once the focus leaves it: the number without leading zeros.
 std::string Normalised(const std::string& digits) {
     return std::to_string(TextToInt(digits));
@@ -63,6 +52,17 @@ QString RuleText(RefusedRule rule, FieldNaming naming) {
 }
 
 }  // namespace
+
+void CheckDigits(const std::string& value, const QString& name, int maxDigits) {
+    const bool digitsOnly =
+        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digitsOnly || value.empty() || std::cmp_greater(value.size(), maxDigits)) {
+        const QString wanted = maxDigits == 2 ? QStringLiteral("1 or 2 digits")
+                                              : QStringLiteral("1 to %1 digits").arg(maxDigits);
+        throw FieldError(
+            QStringLiteral("%1 wants %2, not '%3'").arg(name, wanted, FieldText(value)));
+    }
+}
 
 QString FieldName(const RequestField& field, FieldNaming naming) {
     const std::string_view name = naming == FieldNaming::Options ? field.option : field.column;

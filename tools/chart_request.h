@@ -29,6 +29,9 @@ class FieldError : public EscapedError {
     using EscapedError::EscapedError;
 };
 
+// `value` must be 1 to `maxDigits` ASCII digits; throws FieldError naming `name` and quoting it.
+void CheckDigits(const std::string& value, const QString& name, int maxDigits);
+
 // Each numeric field must be 1 to its entry field's length of ASCII digits (2 for day, month and
 // period month, 4 for the years); leading zeros are fine. Throws FieldError naming the field and
 // quoting the value.

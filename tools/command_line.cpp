@@ -1,6 +1,7 @@
 #include "tools/command_line.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 #include <vector>
 
 #include "core/request_fields.h"
@@ -19,7 +20,13 @@ struct OtherOption {
 const std::vector<OtherOption>& OtherOptions() {
     static const std::vector<OtherOption> kOptions = {
         {{QStringLiteral("today")}, "date"},
+        {{QStringLiteral("partner-day")}, "D"},
+        {{QStringLiteral("partner-month")}, "M"},
+        {{QStringLiteral("partner-year")}, "Y"},
+        {{QStringLiteral("from")}, "date"},
+        {{QStringLiteral("to")}, "date"},
         {{QStringLiteral("json")}, nullptr},
+        {{QStringLiteral("verbose")}, nullptr},
         {{QStringLiteral("output"), QStringLiteral("o")}, "file"},
         {{QStringLiteral("format")}, "format"},
         {{QStringLiteral("batch")}, "file"},
@@ -29,6 +36,32 @@ const std::vector<OtherOption>& OtherOptions() {
         {{QStringLiteral("version"), QStringLiteral("V")}, nullptr},
     };
     return kOptions;
+}
+
+// Every spelling of the option whose long name is `name`.
+QStringList SpellingsOf(const QString& name) {
+    for (const OtherOption& option : OtherOptions()) {
+        if (option.names.front() == name) {
+            return option.names;
+        }
+    }
+    return {name};
+}
+
+// Taking the last of two values would quietly drop the other: "--name A --name B" is a
+// mistake to show, not a choice to guess.
+void RefuseRepeatedOptions(const QCommandLineParser& parser, const QStringList& names) {
+    const QStringList given = parser.optionNames();  // each occurrence, as spelt
+    for (const QString& name : names) {
+        const QStringList spellings = SpellingsOf(name);
+        const auto times = std::count_if(given.begin(), given.end(), [&](const QString& word) {
+            return spellings.contains(word);
+        });
+        if (times > 1) {
+            throw UsageError(
+                QStringLiteral("the option --%1 is given more than once; give it once").arg(name));
+        }
+    }
 }
 
 }  // namespace
@@ -43,6 +76,8 @@ QString RenderHelp() {
         "Usage: biorhythm-render --day D --month M --year Y --name TEXT [--maiden TEXT]\n"
         "                        --period-month M --period-year Y [OPTION]... -o FILE\n"
         "  or:  biorhythm-render --batch CSV [OPTION]... -o PATTERN\n"
+        "  or:  biorhythm-render --day D --month M --year Y --from YYYY-MM-DD\n"
+        "                        --to YYYY-MM-DD --json\n"
         "Draws biorhythm charts of a calendar month: the 23-day physical, 28-day emotional\n"
         "and 33-day intellectual cycles from the birth date, as the Biorhythm window does.\n"
         "\n"
@@ -54,8 +89,22 @@ QString RenderHelp() {
         "  --maiden TEXT       maiden surname, shown in brackets (optional)\n"
         "  --period-month M    the month to chart, 1 to 12, or 99 for all twelve months\n"
         "  --period-year Y     the year to chart, 1 to 4 digits\n"
-        "  --today YYYY-MM-DD  the date of processing (default: today); PDF files are\n"
+        "  --today YYYY-MM-DD  the date of processing (default: the day of\n"
+        "                      SOURCE_DATE_EPOCH in UTC, else today); PDF files are\n"
         "                      dated that day at 00:00 UTC (else SOURCE_DATE_EPOCH)\n"
+        "\n"
+        "A second person (with --json):\n"
+        "  --partner-day D, --partner-month M, --partner-year Y\n"
+        "                      the partner's birth date; each JSON line adds the\n"
+        "                      compatibility of the two: per cycle of P days, with the\n"
+        "                      births D days apart and d = min(D mod P, P - D mod P),\n"
+        "                      100 (P - 2d) / P per cent, and overall their mean\n"
+        "\n"
+        "Any span of days, with no chart:\n"
+        "  --from YYYY-MM-DD --to YYYY-MM-DD\n"
+        "                      print one JSON line of the values and critical days of\n"
+        "                      those days (at most 1461, four years); needs --json and\n"
+        "                      the birth date, and takes the partner's\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE   the chart file; \"-\" writes the chart to standard output\n"
@@ -65,13 +114,15 @@ QString RenderHelp() {
         "                      FILE-12.EXT\n"
         "  --format FORMAT     png, jpeg or pdf (the printed page); without it the file's\n"
         "                      extension decides: .png, .jpg, .jpeg, .pdf\n"
-        "  --json              print each chart's data as one line of JSON; -o may then be\n"
-        "                      left out\n"
+        "  --json              print each chart's data and critical days as one line of\n"
+        "                      JSON; -o may then be left out\n"
+        "  --verbose           say on standard error how JPEG files are made\n"
         "\n"
         "Many charts in one run:\n"
         "  --batch CSV         read the requests from a CSV file (\"-\": standard input) with\n"
         "                      the header day,month,year,name,maiden,period_month,period_year\n"
-        "                      in any order (maiden may be missing)\n"
+        "                      in any order (maiden may be missing), and optionally\n"
+        "                      partner_day,partner_month,partner_year\n"
         "  -o PATTERN          the file of each row: {n} stands for the row's number\n"
         "  --jobs N            rows drawn at once (default: one per core)\n"
         "  --shard K/N         draw only part K of N: row n when (n - 1) mod N = K - 1;\n"
@@ -111,11 +162,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         }
     }
     // Help and version answer whatever else is there.
-    if (!result.Has(QStringLiteral("help")) && !result.Has(QStringLiteral("version")) &&
-        !parser.positionalArguments().isEmpty()) {
+    if (result.Has(QStringLiteral("help")) || result.Has(QStringLiteral("version"))) {
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
         throw UsageError(
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
     }
+    RefuseRepeatedOptions(parser, names);
     return result;
 }
 

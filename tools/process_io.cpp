@@ -80,24 +80,33 @@ class RealIo final : public ToolIo {
     }
 
     // A batch on a disk commits its files as groups: one wait for the journal a group.
-    bool CommitsGroups() const override { return true; }
     std::unique_ptr<PendingSave> BeginSave(const QString& path,
                                            std::span<const unsigned char> bytes) override {
         return std::make_unique<StagedSave>(StageFileContents(path, bytes));
     }
 
-    std::vector<std::exception_ptr> CommitSaves(
+    std::vector<std::optional<Failure>> CommitSaves(
         std::span<const std::unique_ptr<PendingSave>> saves) override {
         std::vector<StagedFile> files;
         files.reserve(saves.size());
         for (const std::unique_ptr<PendingSave>& save : saves) {
             files.push_back(std::move(static_cast<StagedSave&>(*save).file));
         }
-        return CommitStagedFiles(files);
+        const std::vector<std::exception_ptr> thrown = CommitStagedFiles(files);
+        std::vector<std::optional<Failure>> failures;
+        failures.reserve(thrown.size());
+        for (const std::exception_ptr& failure : thrown) {
+            failures.push_back(FailureOf(failure));
+        }
+        return failures;
     }
 
     std::FILE* OpenBatch(const QString& path) override {
         if (path == QLatin1String("-")) {
+            if (closed_[STDIN_FILENO]) {
+                errno = EBADF;  // it holds /dev/null, which would read as an empty batch
+                return nullptr;
+            }
             const int fd = dup(STDIN_FILENO);
             return fd < 0 ? nullptr : fdopen(fd, "rb");
         }

@@ -10,6 +10,7 @@
 #include "output/name_target.h"
 #include "tools/chart_months.h"
 #include "tools/chart_request.h"
+#include "tools/partner_birth.h"
 #include "tools/usage_error.h"
 
 namespace bio {
@@ -136,11 +137,18 @@ EntryTexts RequestOf(const CommandLine& line, bool isBatch) {
 // What single runs and batches share; `periodMonth` is the single run's (empty in a batch).
 OutputSettings OutputOf(const CommandLine& line, bool isBatch, const std::string& periodMonth) {
     OutputSettings result;
+    result.verbose = line.Has(QStringLiteral("verbose"));
     if (line.Has(QStringLiteral("today"))) {
         result.today = TodayOf(line.Value(QStringLiteral("today")));
         result.pdfCreated = QDateTime(*result.today, QTime(0, 0), QTimeZone::utc());
     } else {
         result.pdfCreated = SourceDateEpoch();
+        // The reproducible-builds meaning: the variable stands for the clock, so the chart's
+        // date of processing is its day (in UTC) as well, and the same request gives the same
+        // bytes on any day.
+        if (result.pdfCreated) {
+            result.today = result.pdfCreated->date();
+        }
     }
     if (line.Has(QStringLiteral("format"))) {
         const QString format = line.Value(QStringLiteral("format"));
@@ -194,6 +202,9 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     if (line.Has(QStringLiteral("version"))) {
         return Answer::Version;
     }
+    if (AsksForSpan(line)) {
+        return SpanRunOf(line);
+    }
     const bool isBatch = line.Has(QStringLiteral("batch"));
     const EntryTexts request = RequestOf(line, isBatch);
     if (isBatch) {
@@ -204,6 +215,14 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
         }
         if (line.Has(QStringLiteral("jobs"))) {
             batch.jobs = JobsOf(line.Value(QStringLiteral("jobs")));
+        }
+        for (const PartnerField& field : kPartnerFields) {
+            if (line.Has(PartnerFieldName(field, FieldNaming::Options).mid(2))) {
+                throw UsageError(QStringLiteral("%1 cannot be combined with --batch; give the "
+                                                "column %2")
+                                     .arg(PartnerFieldName(field, FieldNaming::Options),
+                                          PartnerFieldName(field, FieldNaming::Columns)));
+            }
         }
         if (line.Has(QStringLiteral("shard"))) {
             batch.shard = ShardOf(line.Value(QStringLiteral("shard")));
@@ -228,7 +247,12 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     }
     SingleRun single;
     single.request = request;
+    single.partner = PartnerOfOptions(line);
     single.output = OutputOf(line, false, request.Obdobie1);
+    if (single.partner && !single.output.json) {
+        // The chart has no place for it; without this the date would be dropped unseen.
+        throw UsageError(QStringLiteral("the partner's compatibility is printed with --json"));
+    }
     const QString& output = single.output.output;
     if (!output.isEmpty() && output != QLatin1String("-")) {
         single.outputDescriptor = OutputDescriptorOf(single.output, request.Obdobie1, false);

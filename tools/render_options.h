@@ -7,10 +7,12 @@
 #include <optional>
 #include <variant>
 
+#include "core/day_counting.h"
 #include "core/entry_texts.h"
 #include "output/chart_file_format.h"
 #include "tools/batch/batch_shard.h"
 #include "tools/command_line.h"
+#include "tools/span_request.h"
 
 namespace bio {
 
@@ -21,7 +23,9 @@ struct OutputSettings {
     // --format, else what the output's extension names; set whenever there is an output.
     std::optional<ChartFileFormat> format;
     bool json = false;
-    std::optional<QDate> today;  // the system date when absent
+    bool verbose = false;  // --verbose: say how JPEG files are made
+    // --today, else the day of SOURCE_DATE_EPOCH in UTC; the system date when absent.
+    std::optional<QDate> today;
     // The creation date of PDF files: --today at midnight UTC, else SOURCE_DATE_EPOCH; none for
     // the clock's.
     std::optional<QDateTime> pdfCreated;
@@ -34,6 +38,7 @@ struct SingleRun {
     // The open descriptor -o names (/dev/stdout, /dev/fd/N, ...), written through as "-" is;
     // -1 for a file.
     int outputDescriptor = -1;
+    std::optional<BirthDate> partner;  // whose compatibility the JSON lines add
 };
 
 // The requests of a batch file.
@@ -47,7 +52,7 @@ struct BatchRun {
 enum class Answer { Help, Version };
 
 // What the command line asked for.
-using RenderOptions = std::variant<Answer, SingleRun, BatchRun>;
+using RenderOptions = std::variant<Answer, SingleRun, BatchRun, SpanRun>;
 
 // Checks the options against each other and against the environment (SOURCE_DATE_EPOCH) and the
 // process (the descriptors -o may name). Throws UsageError.

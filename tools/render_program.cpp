@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "chart/window_font.h"
+#include "output/encode_errors.h"
 #include "tools/render_tool.h"
 #include "tools/signal_exit.h"
 
@@ -27,6 +28,13 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
 
 namespace bio {
 
+namespace {
+
+// What Qt's start and the font check take at most, with a margin; measured under ulimit -v.
+constexpr std::size_t kStartHeadroom = std::size_t{20} << 20;
+
+}  // namespace
+
 int RenderProgram(int argc, char** argv, ToolIo& io) {
     // A reader that goes away, or a file size limit, is a failed write (exit 1), not a silent
     // death that leaves a temporary file behind.
@@ -48,6 +56,13 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
 
     // Fonts need a GUI application; no display is needed for drawing into images. Qt sees the
     // program's name only: a field value such as "-platform" is never one of Qt's options.
+    // Qt's start, its font database and the font check allocate where a failure cannot be
+    // caught (it ends the process, or leaves a half-made platform that Qt blames on its plugin):
+    // they begin only with room for them, and too little memory is said as such.
+    if (!HasMemoryHeadroom(kStartHeadroom)) {
+        bio::ReportError(io, {QStringLiteral("out of memory")});
+        return bio::kExitFailed;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

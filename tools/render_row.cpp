@@ -5,6 +5,7 @@
 
 #include "chart/assets/chart_template.h"
 #include "chart/chart_renderer.h"
+#include "core/compatibility.h"
 #include "output/chart_file.h"
 #include "tools/chart_json.h"
 #include "tools/chart_months.h"
@@ -33,7 +34,8 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
     }
     if (!request.path.isEmpty()) {
         try {
-            chart.bytes = EncodeChart(context.raster, settings.format, settings.pdfCreated);
+            chart.bytes =
+                EncodeChart(context.raster, settings.format, settings.pdfCreated, &context.drawn);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
@@ -46,6 +48,10 @@ RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowS
         QJsonObject object = ChartJson(drawn, DayOfLifeOn(drawn, inputs.today));
         if (request.row) {
             object.insert(QStringLiteral("row"), *request.row);
+        }
+        if (request.partner) {
+            object.insert(QStringLiteral("compatibility"),
+                          CompatibilityJson(CompatibilityOf(BirthDateOf(drawn), *request.partner)));
         }
         chart.json = JsonLine(object);
     }
@@ -76,17 +82,36 @@ RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
             result.charts.push_back(DrawMonth(state, request, settings, inputs, context,
                                               allMonths && !request.path.isEmpty()));
         }
-    } catch (const std::bad_alloc&) {
-        result.failed = true;
-    } catch (const std::exception& e) {
-        result.failed = true;
-        try {
-            result.error = MessageOf(e);
-        } catch (...) {
-            // allocating the text failed: memory ran out
-        }
+    } catch (...) {
+        result.failure = CaughtFailure();
     }
     return result;
+}
+
+namespace {
+
+bool GoesToFile(const RowChart& chart) {
+    return !chart.path.isEmpty() && chart.path != QLatin1String("-") && chart.descriptor < 0;
+}
+
+}  // namespace
+
+void WriteChart(const RowChart& chart, ToolIo& io) {
+    if (chart.path == QLatin1String("-")) {
+        io.WriteOut(chart.bytes);
+    } else if (chart.descriptor >= 0) {
+        io.WriteTo(chart.descriptor, chart.path, chart.bytes);
+    } else if (!chart.path.isEmpty()) {
+        io.SaveFile(chart.path, chart.bytes);
+    }
+}
+
+std::unique_ptr<PendingSave> BeginChart(const RowChart& chart, ToolIo& io) {
+    if (GoesToFile(chart)) {
+        return io.BeginSave(chart.path, chart.bytes);
+    }
+    WriteChart(chart, io);
+    return nullptr;
 }
 
 }  // namespace bio

@@ -14,7 +14,10 @@
 #include "chart/glyph_masks.h"
 #include "chart/shared_glyphs.h"
 #include "core/calc_state.h"
+#include "core/day_counting.h"
 #include "output/chart_file_format.h"
+#include "tools/failure.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 
@@ -47,6 +50,7 @@ struct RowRequest {
     // The shapes of every character the request draws, made on another thread; none: the
     // context's own.
     std::shared_ptr<const GlyphTable> glyphs;
+    std::optional<BirthDate> partner;  // a second person, whose compatibility the JSON adds
 };
 
 // One chart of a request, drawn and encoded.
@@ -60,8 +64,7 @@ struct RowChart {
 // A request's charts, in month order, up to the one that failed.
 struct RenderedRow {
     std::vector<RowChart> charts;
-    bool failed = false;
-    QString error;  // why it failed; empty when memory ran out
+    std::optional<Failure> failure;  // why the rest of its charts were not drawn
 };
 
 // Draws the charts of a request: one month or, for period month 99, all twelve in order, each on
@@ -69,5 +72,14 @@ struct RenderedRow {
 // is thrown: a failure (an encoder's, running out of memory) ends the row's charts there.
 RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
                       RenderContext& context);
+
+// Writes a drawn chart to its file, its descriptor or standard output; for no target, nothing.
+// Throws std::runtime_error.
+void WriteChart(const RowChart& chart, ToolIo& io);
+
+// WriteChart for a batch that commits files as groups: a chart for a file is begun
+// (ToolIo::BeginSave) and its save returned for the group's commit; anything else is written at
+// once and gives null.
+std::unique_ptr<PendingSave> BeginChart(const RowChart& chart, ToolIo& io);
 
 }  // namespace bio

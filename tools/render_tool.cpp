@@ -3,14 +3,13 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <exception>
-#include <new>
 
 #include "output/file_writer.h"
+#include "output/template_jpeg.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
+#include "tools/chart_months.h"
 #include "tools/chart_request.h"
-#include "tools/chart_target.h"
 #include "tools/render_options.h"
 #include "tools/render_row.h"
 #include "tools/terminal_text.h"
@@ -20,19 +19,6 @@ namespace bio {
 
 namespace {
 
-// Reports the failure `failure` (the exception being handled) and gives the exit status of a
-// run that failed.
-int ReportedFailure(ToolIo& io, const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc&) {
-        ReportError(io, {QStringLiteral("out of memory")});
-    } catch (const std::exception& e) {
-        ReportError(io, {MessageOf(e)});
-    }
-    return kExitFailed;
-}
-
 int RunSingle(const SingleRun& single, ToolIo& io) {
     RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
     if (!outcome.accepted) {
@@ -40,6 +26,13 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
         return kExitFailed;
     }
     const OutputSettings& output = single.output;
+    if (!output.output.isEmpty() && single.outputDescriptor < 0) {
+        if (const QString shared = MonthsSharingAFile(ChartPaths(*outcome.accepted, output.output));
+            !shared.isEmpty()) {
+            ReportError(io, {shared});
+            return kExitFailed;
+        }
+    }
     // One reading of the date for the whole run, so all twelve months of 99 agree.
     const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
                                output.today.value_or(QDate::currentDate()), QLocale::system(),
@@ -50,7 +43,8 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
                              output.output,
                              single.outputDescriptor,
                              std::nullopt,
-                             nullptr};
+                             nullptr,
+                             single.partner};
     RenderContext context;
     const RenderedRow drawn = RenderRow(request, settings, context);
     // Each chart is written whether or not its JSON line can be, and the line follows its file.
@@ -59,20 +53,21 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
         try {
             WriteChart(chart, io);
         } catch (...) {
-            return ReportedFailure(io, std::current_exception());
+            ReportFailure(io, CaughtFailure());
+            return kExitFailed;
         }
         if (chart.json.isEmpty() || jsonLost) {
             continue;
         }
         try {
             io.WriteOut(chart.json);
-        } catch (const std::runtime_error& e) {
+        } catch (const std::runtime_error&) {
             jsonLost = true;
-            ReportError(io, {MessageOf(e)});
+            ReportFailure(io, CaughtFailure());
         }
     }
-    if (drawn.failed) {
-        ReportError(io, {drawn.error.isEmpty() ? QStringLiteral("out of memory") : drawn.error});
+    if (drawn.failure) {
+        ReportFailure(io, *drawn.failure);
         return kExitFailed;
     }
     return jsonLost ? kExitFailed : kExitOk;
@@ -92,7 +87,8 @@ int Guarded(ToolIo& io, const Work& work) {
         ReportUsage(io, QString::fromUtf8(e.what()));
         return kExitUsage;
     } catch (...) {
-        return ReportedFailure(io, std::current_exception());
+        ReportFailure(io, CaughtFailure());
+        return kExitFailed;
     }
 }
 
@@ -113,6 +109,22 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
     }
     return arguments;
 }
+
+namespace {
+
+// Which way this process makes JPEG files, decided by the encoder's check at first use.
+QByteArray JpegRouteLine() {
+    return ChartJpegRouteInUse() == ChartJpegRoute::kTemplateBlocks
+               ? QByteArrayLiteral(
+                     "biorhythm-render: JPEG files are made from the template's "
+                     "blocks (checked against the direct encode)\n")
+               : QByteArrayLiteral(
+                     "biorhythm-render: JPEG files are encoded whole: the "
+                     "template's blocks did not give the direct encode's bytes "
+                     "here\n");
+}
+
+}  // namespace
 
 int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
     return Guarded(io, [&] {
@@ -135,7 +147,14 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
     }
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
+        if (const auto* span = std::get_if<SpanRun>(&options)) {
+            io.WriteOut(JsonLine(SpanJson(*span)));
+            return kExitOk;
+        }
         const auto* batch = std::get_if<BatchRun>(&options);
+        if ((batch != nullptr ? batch->output : std::get<SingleRun>(options).output).verbose) {
+            io.WriteErr(JpegRouteLine());
+        }
         const int status =
             batch != nullptr ? RunBatch(*batch, io) : RunSingle(std::get<SingleRun>(options), io);
         io.SyncFiles();

@@ -47,8 +47,12 @@ bool IsControl(char32_t code) {
     return code < 0x20 || (code >= 0x7F && code <= 0x9F);
 }
 
-bool IsBidiOverride(char32_t code) {
-    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+// The bidirectional overrides, and the characters that print as nothing (a byte-order mark, a
+// zero-width space or mark) and so would hide in a quoted value.
+bool IsInvisibleFormat(char32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           (code >= 0x200B && code <= 0x200F) || (code >= 0x2060 && code <= 0x2064) ||
+           code == 0x061C || code == 0xFEFF;
 }
 
 QString HexByte(unsigned value) {
@@ -66,6 +70,10 @@ QString DecodedUtf8(const QByteArray& bytes) {
             text +=
                 QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
             ++at;
+        } else if (length == 3 && bytes.mid(at, 3) == "\xEF\xBB\xBF") {
+            // Qt's decoder drops a byte-order mark; in a field it is a character like any other.
+            text += QChar(char16_t{0xFEFF});
+            at += length;
         } else {
             text += QString::fromUtf8(bytes.constData() + at, length);
             at += length;
@@ -103,7 +111,7 @@ QString EscapedForTerminal(const QString& text) {
             for (const char byte : QString::fromUcs4(&code, 1).toUtf8()) {
                 escaped += HexByte(static_cast<unsigned char>(byte));
             }
-        } else if (IsBidiOverride(code)) {
+        } else if (IsInvisibleFormat(code)) {
             escaped +=
                 QStringLiteral("\\u%1").arg(static_cast<unsigned>(code), 4, 16, QLatin1Char('0'));
         } else {

@@ -16,9 +16,10 @@ QString DecodedUtf8(const QByteArray& bytes);
 bool HasUndecodedBytes(const QString& text);
 
 // `text` safe to print on a terminal: control characters (C0, DEL, C1), the bidirectional
-// overrides and undecoded bytes become \xNN (\uNNNN for the overrides), so that a field holding
-// ESC ]0;… cannot retitle the terminal and a NUL cannot cut the message. Applying it twice gives
-// the same text.
+// overrides, the characters that show nothing (a byte-order mark, zero-width ones) and undecoded
+// bytes become \xNN (\uNNNN for the overrides and the invisible ones), so that a field holding
+// ESC ]0;… cannot retitle the terminal, a NUL cannot cut the message and a mark before "day"
+// is seen. Applying it twice gives the same text.
 QString EscapedForTerminal(const QString& text);
 
 // An error whose text may quote outside bytes: escaped when made, since what() ends at a NUL

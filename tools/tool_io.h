@@ -3,10 +3,12 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
-#include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "tools/failure.h"
 
 namespace bio {
 
@@ -40,20 +42,18 @@ class ToolIo {
     // Writes all of `bytes` through the open descriptor `fd`, which the name `path` stands for,
     // as WriteOut does, or throws std::runtime_error.
     virtual void WriteTo(int fd, const QString& path, std::span<const unsigned char> bytes) = 0;
-    // SaveFile in two steps, for a batch that commits its files a group at a time: BeginSave
-    // writes the bytes beside `path` (throwing what SaveFile throws) and CommitSaves puts a group
-    // of begun saves in place, returning for each one null or what went wrong. A null save was
-    // saved at once; that is what these do unless a ToolIo has a cheaper way for groups, which
-    // CommitsGroups then says.
-    virtual bool CommitsGroups() const { return false; }
+    // SaveFile in two steps, for a batch on a disk that commits its files a group at a time:
+    // BeginSave writes the bytes beside `path` (throwing what SaveFile throws) and CommitSaves
+    // puts a group of begun saves in place, returning for each one null or why it failed. A null
+    // save was saved at once, which is what these do unless a ToolIo has a cheaper way for groups.
     virtual std::unique_ptr<PendingSave> BeginSave(const QString& path,
                                                    std::span<const unsigned char> bytes) {
         SaveFile(path, bytes);
         return nullptr;
     }
-    virtual std::vector<std::exception_ptr> CommitSaves(
+    virtual std::vector<std::optional<Failure>> CommitSaves(
         std::span<const std::unique_ptr<PendingSave>> saves) {
-        return std::vector<std::exception_ptr>(saves.size());
+        return std::vector<std::optional<Failure>>(saves.size());
     }
     // Makes the names of the files saved so far durable (SaveFile may sync their folders a group
     // at a time); called once the charts are written.

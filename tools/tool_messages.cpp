@@ -1,7 +1,7 @@
 #include "tools/tool_messages.h"
 
-#include "output/file_writer.h"
 #include "tools/terminal_text.h"
+#include "tools/tool_io.h"
 
 namespace bio {
 
@@ -11,13 +11,16 @@ void ReportError(ToolIo& io, const QStringList& lines) {
     }
 }
 
-QString MessageOf(const std::exception& error) {
-    QString text = QString::fromUtf8(error.what());
-    if (const auto* write = dynamic_cast<const FileWriteError*>(&error);
-        write != nullptr && !write->reason().isEmpty()) {
-        text += QStringLiteral(": ") + write->reason();
+void ReportFailure(ToolIo& io, const Failure& failure) {
+    ReportError(io, {failure.text});
+}
+
+void ReportRowFailures(ToolIo& io, int row, const std::vector<Failure>& failures) {
+    QStringList lines;
+    for (const Failure& failure : failures) {
+        lines << QStringLiteral("row %1: %2").arg(row).arg(failure.text);
     }
-    return text;
+    ReportError(io, lines);
 }
 
 }  // namespace bio

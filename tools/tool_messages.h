@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QStringList>
-#include <exception>
+#include <vector>
 
+#include "tools/failure.h"
 #include "tools/tool_io.h"
 
 namespace bio {
@@ -13,9 +14,8 @@ inline constexpr int kExitUsage = 2;
 
 // Writes "biorhythm-render: " and each line to standard error, its control characters escaped.
 void ReportError(ToolIo& io, const QStringList& lines);
-
-// The message of a failure; for a failed write with the system's reason added
-// ("Cannot create file X: Permission denied").
-QString MessageOf(const std::exception& error);
+void ReportFailure(ToolIo& io, const Failure& failure);
+// A batch row's failures, each line naming the row.
+void ReportRowFailures(ToolIo& io, int row, const std::vector<Failure>& failures);
 
 }  // namespace bio

@@ -3,6 +3,7 @@
 #include <QRgb>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -120,6 +121,10 @@ void DrawLabels(QImage& image) {
 
 QImage DrawTemplate() {
     QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
+    if (image.isNull()) {
+        // Qt gives a null image when memory runs out; its rows are written directly below.
+        throw std::bad_alloc();
+    }
     image.fill(kWhite);
     // 96 pixels per inch.
     image.setDotsPerMeterX(3780);

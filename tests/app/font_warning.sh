@@ -12,7 +12,8 @@ XML
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work
 # The window runs until closed; two seconds are enough to have started and spoken.
 FONTCONFIG_FILE=$work/fonts.conf timeout 2 "$program" 2>"$work/without" || true
-grep -q '^biorhythm: warning: the font "Courier New" resolves to .*install the package fonts-liberation2$' \
+# The package is installed, so the warning says fontconfig does not list it rather than install it.
+grep -q '^biorhythm: warning: the font "Courier New" resolves to .*the package fonts-liberation2 is installed (.*), but fontconfig does not list it: see FONTCONFIG_FILE and fc-list$' \
     "$work/without" || { echo "no warning without fonts:"; cat "$work/without"; exit 1; }
 timeout 2 "$program" 2>"$work/with" || true
 if grep -q warning "$work/with"; then

@@ -1,12 +1,58 @@
 // Arbitrary field texts through composing, parsing and the day counting; checks the results
-// stay consistent with each other.
+// stay consistent with each other, and so do the critical days, a span's values and the
+// compatibility of the birth date with another.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/compatibility.h"
+#include "core/critical_days.h"
+#include "core/cycle_values.h"
 #include "core/day_counting.h"
+#include "core/day_span.h"
 #include "core/parse_input.h"
 #include "core/text_to_int.h"
 #include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+bool InDays(const std::vector<std::int32_t>& days, std::int32_t day) {
+    return std::binary_search(days.begin(), days.end(), day);
+}
+
+// The critical days of a counted month, and its span of days, against its table.
+void CheckMonthDays(const bio::BirthDate& birth, const bio::CalcState& state) {
+    const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
+                                   state.PhaseIntellectual};
+    const bio::CriticalDays critical =
+        bio::CriticalDaysOf({phases[0], phases[1], phases[2]}, state.DaysInMonth);
+    const std::vector<std::int32_t>* lists[] = {&critical.physical, &critical.emotional,
+                                                &critical.intellectual};
+    for (std::size_t cycle = 0; cycle < 3; ++cycle) {
+        const std::vector<std::int32_t>& days = *lists[cycle];
+        bio::fuzz::Check(std::is_sorted(days.begin(), days.end()));
+        // Two zeros a period: 11.5 to 16.5 days apart, so one to three in a month.
+        bio::fuzz::Check(!days.empty() && days.size() <= 3);
+        bio::fuzz::Check(days.front() >= 1 && days.back() <= state.DaysInMonth);
+    }
+    for (std::int32_t day = 1; day <= state.DaysInMonth; ++day) {
+        const int together = InDays(critical.physical, day) + InDays(critical.emotional, day) +
+                             InDays(critical.intellectual, day);
+        bio::fuzz::Check(InDays(critical.doubled, day) == (together == 2));
+        bio::fuzz::Check(InDays(critical.triple, day) == (together == 3));
+    }
+    const bio::SpanDays span =
+        bio::SpanDaysOf(birth, {state.PeriodYear, state.PeriodMonth, 1}, state.DaysInMonth);
+    for (std::size_t cycle = 0; cycle < 3; ++cycle) {
+        bio::fuzz::Check(span.values[cycle] == bio::ValueRowOf(phases[cycle],
+                                                               bio::kCyclePeriods[cycle],
+                                                               state.DaysInMonth));
+    }
+    bio::fuzz::Check(span.critical.physical == critical.physical &&
+                     span.critical.triple == critical.triple);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const bio::EntryTexts fields = bio::fuzz::SplitFields(data, size);
@@ -40,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bio::fuzz::Check(state.PhasePhysical == state.DayNumber % 23);
         bio::fuzz::Check(state.PhaseEmotional == state.DayNumber % 28);
         bio::fuzz::Check(state.PhaseIntellectual == state.DayNumber % 33);
+        CheckMonthDays(birth, state);
     }
     // Today anywhere in the 32-bit year range.
     const std::int32_t todayYear = static_cast<std::int32_t>(size * 2654435761u);
@@ -47,5 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bio::CountDayOfLife(birth, 1 + static_cast<std::int32_t>(size % 31),
                             1 + static_cast<std::int32_t>(size % 12), todayYear);
     bio::fuzz::Check((life < 0) == (todayYear < state.BirthYear) || todayYear == state.BirthYear);
+
+    // A second person born on "today", in either order.
+    const bio::BirthDate partner{1 + static_cast<std::int32_t>(size % 31),
+                                 1 + static_cast<std::int32_t>(size % 12), todayYear};
+    const bio::Compatibility ab = bio::CompatibilityOf(birth, partner);
+    const bio::Compatibility ba = bio::CompatibilityOf(partner, birth);
+    bio::fuzz::Check(ab.physical == ba.physical && ab.emotional == ba.emotional &&
+                     ab.intellectual == ba.intellectual && ab.overall == ba.overall);
+    const std::int32_t low = std::min({ab.physical, ab.emotional, ab.intellectual});
+    const std::int32_t high = std::max({ab.physical, ab.emotional, ab.intellectual});
+    bio::fuzz::Check(low >= 0 && high <= 100 && ab.overall >= low - 1 && ab.overall <= high + 1);
     return 0;
 }

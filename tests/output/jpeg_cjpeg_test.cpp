@@ -12,20 +12,6 @@
 namespace bio {
 namespace {
 
-QByteArray ToPpm(const QImage& image) {
-    QByteArray ppm = QByteArray("P6\n") + QByteArray::number(image.width()) + " " +
-                     QByteArray::number(image.height()) + "\n255\n";
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb pixel = image.pixel(x, y);
-            ppm.append(char(qRed(pixel)));
-            ppm.append(char(qGreen(pixel)));
-            ppm.append(char(qBlue(pixel)));
-        }
-    }
-    return ppm;
-}
-
 TEST(JpegCjpegCrossCheck, SameBytesAsCjpegWithTheSameSettings) {
     const QString cjpeg = QStringLiteral(BIORHYTHM_CJPEG);
     if (cjpeg.isEmpty() || cjpeg.endsWith(QStringLiteral("NOTFOUND"))) {
@@ -35,7 +21,7 @@ TEST(JpegCjpegCrossCheck, SameBytesAsCjpegWithTheSameSettings) {
     const QImage chart = test::MakeChartLikeImage();
     const QString ppm = dir.filePath(QStringLiteral("chart.ppm"));
     const QString reference = dir.filePath(QStringLiteral("cjpeg.jpg"));
-    test::WriteFileBytes(ppm, ToPpm(chart));
+    test::WriteFileBytes(ppm, test::ToPpm(chart));
 
     QProcess process;
     process.start(

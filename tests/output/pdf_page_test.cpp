@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -69,7 +70,10 @@ TEST(PdfPageBytes, GivenCreationDateMakesTheSameBytes) {
     const std::vector<unsigned char> second = EncodeChartPdfPage(chart, created);
     EXPECT_TRUE(first == second);
     EXPECT_EQ(Occurrences(first, "/CreationDate (D:20240601131415Z)"), 1u);
-    EXPECT_EQ(first.size(), EncodeChartPdfPage(chart).size());
+    // Dated in UTC whatever the zone: 6 bytes shorter than the clock's date with an offset.
+    const std::vector<unsigned char> clock = EncodeChartPdfPage(chart);
+    const bool clockInUtc = Occurrences(clock, "Z)\n") == 1;
+    EXPECT_EQ(first.size() + (clockInUtc ? 0 : 6), clock.size());
 }
 
 struct DateCase {
@@ -77,7 +81,28 @@ struct DateCase {
     const char* before;  // the Info dictionary as Qt wrote it
     QDateTime when;
     const char* after;  // empty: refused
+    bool table = true;  // in a file with a cross-reference table
 };
+
+// A file of Qt's shape around the Info dictionary `info`: two objects, the table of their
+// offsets and where it starts, counted from the text.
+std::string SmallPdf(std::string_view info, bool table) {
+    std::string pdf = "%PDF-1.4\n";
+    const std::size_t first = pdf.size();
+    pdf += "1 0 obj\n" + std::string(info) + "\nendobj\n";
+    const std::size_t second = pdf.size();
+    pdf += "2 0 obj\n<<\n/Type /Catalog\n>>\nendobj\n";
+    if (!table) {
+        return pdf;
+    }
+    const std::size_t xref = pdf.size();
+    char entries[64];
+    std::snprintf(entries, sizeof entries, "%010zu 00000 n \n%010zu 00000 n \n", first, second);
+    pdf += "xref\n0 3\n0000000000 65535 f \n" + std::string(entries) +
+           "trailer\n<<\n/Size 3\n/Info 1 0 R\n/Root 2 0 R\n>>\nstartxref\n" +
+           std::to_string(xref) + " \n%%EOF\n";
+    return pdf;
+}
 
 void PrintTo(const DateCase& c, std::ostream* os) {
     *os << c.what;
@@ -85,9 +110,9 @@ void PrintTo(const DateCase& c, std::ostream* os) {
 
 class PdfCreationDates : public testing::TestWithParam<DateCase> {};
 
-TEST_P(PdfCreationDates, AreReplacedInTheSameLengthOrRefused) {
+TEST_P(PdfCreationDates, AreReplacedInUtcOrRefused) {
     const DateCase& c = GetParam();
-    const std::string_view before = c.before;
+    const std::string before = SmallPdf(c.before, c.table);
     std::vector<unsigned char> pdf(before.begin(), before.end());
     if (std::string_view(c.after).empty()) {
         EXPECT_THROW(SetPdfCreationDate(pdf, c.when), std::runtime_error);
@@ -96,7 +121,7 @@ TEST_P(PdfCreationDates, AreReplacedInTheSameLengthOrRefused) {
         return;
     }
     SetPdfCreationDate(pdf, c.when);
-    EXPECT_EQ(std::string(pdf.begin(), pdf.end()), c.after);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.end()), SmallPdf(c.after, c.table));
 }
 
 const QDateTime kNoon(QDate(2024, 6, 1), QTime(12, 0), QTimeZone::utc());
@@ -106,11 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DateCase{"utc", "<< /CreationDate (D:20261216141323Z)\n>>", kNoon,
                  "<< /CreationDate (D:20240601120000Z)\n>>"},
+        DateCase{"utc_without_table", "<< /CreationDate (D:20261216141323Z)\n>>", kNoon,
+                 "<< /CreationDate (D:20240601120000Z)\n>>", false},
         DateCase{"offset", "<< /CreationDate (D:20261216152659+01'00')\n>>", kNoon,
-                 "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+                 "<< /CreationDate (D:20240601120000Z)\n>>"},
         DateCase{"negative_offset_and_zone", "<< /CreationDate (D:20261216152659-05'00')\n>>",
                  QDateTime(QDate(2024, 6, 1), QTime(14, 0), QTimeZone(2 * 3600)),
-                 "<< /CreationDate (D:20240601120000+00'00')\n>>"},
+                 "<< /CreationDate (D:20240601120000Z)\n>>"},
+        DateCase{"offset_without_table", "<< /CreationDate (D:20261216152659+01'00')\n>>", kNoon,
+                 "", false},
         DateCase{"too_short", "<< /CreationDate (D:2026121614)\n>>", kNoon, ""},
         DateCase{"no_date", "<< /Title () >>", kNoon, ""},
         DateCase{"two_dates",

@@ -28,4 +28,18 @@ QStringList FolderEntries(const QString& folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+QByteArray ToPpm(const QImage& image) {
+    QByteArray ppm = QByteArray("P6\n") + QByteArray::number(image.width()) + " " +
+                     QByteArray::number(image.height()) + "\n255\n";
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            ppm.append(char(qRed(pixel)));
+            ppm.append(char(qGreen(pixel)));
+            ppm.append(char(qBlue(pixel)));
+        }
+    }
+    return ppm;
+}
+
 }  // namespace bio::test

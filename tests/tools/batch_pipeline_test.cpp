@@ -8,10 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -21,9 +23,11 @@
 #include "chart/chart_renderer.h"
 #include "chart/shared_glyphs.h"
 #include "output/chart_file.h"
+#include "output/file_writer.h"
 #include "tools/batch/batch_pipeline.h"
 #include "tools/render_row.h"
 #include "tools/tool_io.h"
+#include "tools/tool_messages.h"
 
 namespace {
 
@@ -81,16 +85,15 @@ class RecordingIo final : public bio::ToolIo {
         staged->bytes.assign(bytes.begin(), bytes.end());
         return staged;
     }
-    std::vector<std::exception_ptr> CommitSaves(
+    std::vector<std::optional<bio::Failure>> CommitSaves(
         std::span<const std::unique_ptr<bio::PendingSave>> saves) override {
-        std::vector<std::exception_ptr> failures(saves.size());
+        std::vector<std::optional<bio::Failure>> failures(saves.size());
         const std::lock_guard lock(mutex_);
         groups_.push_back(saves.size());
         for (std::size_t i = 0; i < saves.size(); ++i) {
             const auto& staged = static_cast<const Staged&>(*saves[i]);
             if (staged.path.startsWith(QLatin1String("late/"))) {
-                failures[i] = std::make_exception_ptr(
-                    std::runtime_error("Cannot create file " + staged.path.toStdString()));
+                failures[i] = bio::Failure{QStringLiteral("Cannot create file ") + staged.path};
                 continue;
             }
             ++saves_[staged.path];
@@ -133,6 +136,14 @@ RenderedRow OneChart(int row, const QString& path) {
     return drawn;
 }
 
+QStringList Texts(const RowResult& result) {
+    QStringList texts;
+    for (const bio::Failure& failure : result.failures) {
+        texts << failure.text;
+    }
+    return texts;
+}
+
 QString FileOf(int row) {
     return QStringLiteral("out/%1.png").arg(row);
 }
@@ -157,35 +168,40 @@ std::vector<int> OneTo(int last) {
 }
 
 TEST(BatchPipelineTest, RowsComeBackInOrderWhateverOrderTheyFinishIn) {
-    RecordingIo io;
-    Delivered delivered;
-    constexpr int kRows = 60;
-    {
-        BatchPipeline pipeline({4, 3}, io, delivered.Recorder());
-        ASSERT_EQ(pipeline.Drawers(), 4);
-        ASSERT_EQ(pipeline.Writers(), 3);
-        for (int row = 1; row <= kRows; ++row) {
-            pipeline.Add(row, [row](RenderContext&) {
-                // Later rows finish first within each group of drawers.
-                std::this_thread::sleep_for(std::chrono::microseconds(200 * (7 - row % 7)));
-                return OneChart(row, FileOf(row));
-            });
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "files committed as groups" : "files written whole");
+        RecordingIo io(onDisk);
+        Delivered delivered;
+        constexpr int kRows = 60;
+        {
+            BatchPipeline pipeline(
+                4, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                delivered.Recorder());
+            ASSERT_EQ(pipeline.Drawers(), 4);
+            ASSERT_EQ(pipeline.Group() > 0, onDisk);
+            for (int row = 1; row <= kRows; ++row) {
+                pipeline.Add(row, [row](RenderContext&) {
+                    // Later rows finish first within each group of drawers.
+                    std::this_thread::sleep_for(std::chrono::microseconds(200 * (7 - row % 7)));
+                    return OneChart(row, FileOf(row));
+                });
+            }
+            pipeline.Finish();
         }
-        pipeline.Finish();
-    }
-    EXPECT_EQ(delivered.order, OneTo(kRows));
-    const auto files = io.Files();
-    ASSERT_EQ(files.size(), static_cast<std::size_t>(kRows));
-    for (int row = 1; row <= kRows; ++row) {
-        const RowResult& result = delivered.results[row];
-        EXPECT_TRUE(result.errors.isEmpty()) << row;
-        EXPECT_EQ(result.charts, 1);
-        EXPECT_EQ(result.json, QByteArray::number(row) + '\n');
-        EXPECT_EQ(files.at(FileOf(row)),
-                  std::vector<unsigned char>{static_cast<unsigned char>(row)});
-    }
-    for (const auto& [path, count] : io.Saves()) {
-        EXPECT_EQ(count, 1) << path.toStdString();
+        EXPECT_EQ(delivered.order, OneTo(kRows));
+        const auto files = io.Files();
+        ASSERT_EQ(files.size(), static_cast<std::size_t>(kRows));
+        for (int row = 1; row <= kRows; ++row) {
+            const RowResult& result = delivered.results[row];
+            EXPECT_TRUE(result.failures.empty()) << row;
+            EXPECT_EQ(result.charts, 1);
+            EXPECT_EQ(result.json, QByteArray::number(row) + '\n');
+            EXPECT_EQ(files.at(FileOf(row)),
+                      std::vector<unsigned char>{static_cast<unsigned char>(row)});
+        }
+        for (const auto& [path, count] : io.Saves()) {
+            EXPECT_EQ(count, 1) << path.toStdString();
+        }
     }
 }
 
@@ -196,7 +212,7 @@ TEST(BatchPipelineTest, AddWaitsOnceTheWindowIsFull) {
     std::condition_variable changed;
     bool release = false;
     std::atomic<int> added{0};
-    BatchPipeline pipeline({2, 1}, io, delivered.Recorder());
+    BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder());
     const std::size_t window = pipeline.Window();
     std::thread producer([&] {
         for (int row = 1; row <= static_cast<int>(window) + 5; ++row) {
@@ -235,7 +251,7 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
     struct Case {
         const char* what;
         std::function<RenderedRow(int)> draw;
-        QStringList errors;
+        QStringList failures;
         int charts;
     };
     const Case cases[] = {
@@ -254,21 +270,21 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
         {"a row that fails after its first month",
          [](int row) {
              RenderedRow drawn = OneChart(row, FileOf(row));
-             drawn.failed = true;
-             drawn.error = QStringLiteral("out/3-02.png: JPEG error #1");
+             drawn.failure = bio::Failure{QStringLiteral("out/3-02.png: JPEG error #1")};
              return drawn;
          },
          {QStringLiteral("out/3-02.png: JPEG error #1")},
          1},
     };
-    for (const BatchPipeline::Threads threads :
-         {BatchPipeline::Threads{2, 2}, BatchPipeline::Threads{2, 0}}) {
+    for (const bool onDisk : {false, true}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", " << threads.writers << " writers");
-            RecordingIo io;
+            SCOPED_TRACE(testing::Message() << c.what << (onDisk ? ", on disk" : ", in memory"));
+            RecordingIo io(onDisk);
             Delivered delivered;
             {
-                BatchPipeline pipeline(threads, io, delivered.Recorder());
+                BatchPipeline pipeline(
+                    2, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                    delivered.Recorder());
                 for (int row = 1; row <= 5; ++row) {
                     pipeline.Add(row, [row, &c](RenderContext&) {
                         return row == 3 ? c.draw(row) : OneChart(row, FileOf(row));
@@ -277,10 +293,10 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
                 pipeline.Finish();
             }
             EXPECT_EQ(delivered.order, OneTo(5));
-            EXPECT_EQ(delivered.results[3].errors, c.errors);
+            EXPECT_EQ(Texts(delivered.results[3]), c.failures);
             EXPECT_EQ(delivered.results[3].charts, c.charts);
             for (const int row : {1, 2, 4, 5}) {
-                EXPECT_TRUE(delivered.results[row].errors.isEmpty()) << row;
+                EXPECT_TRUE(delivered.results[row].failures.empty()) << row;
                 EXPECT_EQ(io.Files().count(FileOf(row)), 1U) << row;
             }
         }
@@ -304,10 +320,11 @@ TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
             RecordingIo io(groups);
             Delivered delivered;
             {
-                // Writers start first: two of them, then two drawers.
-                BatchPipeline pipeline({2, 2, groups}, io, delivered.Recorder(), start);
+                BatchPipeline pipeline(
+                    4, groups ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                    delivered.Recorder(), start);
                 EXPECT_FALSE(pipeline.StartProblem().isEmpty());
-                EXPECT_EQ(pipeline.Drawers(), std::max(0, startable - 2));
+                EXPECT_EQ(pipeline.Drawers(), startable);
                 for (int row = 1; row <= 10; ++row) {
                     pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
                 }
@@ -323,11 +340,11 @@ TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
     RecordingIo io;
     Delivered delivered;
     {
-        BatchPipeline pipeline({2, 1}, io, delivered.Recorder());
+        BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder());
         for (int row = 1; row <= 6; ++row) {
             if (row % 2 == 0) {
                 RowResult refused;
-                refused.errors << QStringLiteral("refused");
+                refused.failures.push_back({QStringLiteral("refused")});
                 pipeline.AddFinished(row, refused);
             } else {
                 pipeline.Add(row, [row](RenderContext&) {
@@ -339,7 +356,7 @@ TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
         pipeline.Finish();
     }
     EXPECT_EQ(delivered.order, OneTo(6));
-    EXPECT_EQ(delivered.results[4].errors, QStringList{QStringLiteral("refused")});
+    EXPECT_EQ(Texts(delivered.results[4]), QStringList{QStringLiteral("refused")});
     EXPECT_EQ(io.Files().size(), 3U);
 }
 
@@ -359,13 +376,14 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
     std::vector<int> handedOverBeforeTheirFile;
     std::size_t group = 0;
     {
-        BatchPipeline pipeline({2, 3, true}, io, [&](int row, const RowResult& result) {
-            order.push_back(row);
-            results[row] = result;
-            if (result.errors.isEmpty() && io.Files().count(FileOf(row)) == 0) {
-                handedOverBeforeTheirFile.push_back(row);
-            }
-        });
+        BatchPipeline pipeline(
+            2, BatchPipeline::Files::OnDisk, io, [&](int row, const RowResult& result) {
+                order.push_back(row);
+                results[row] = result;
+                if (result.failures.empty() && io.Files().count(FileOf(row)) == 0) {
+                    handedOverBeforeTheirFile.push_back(row);
+                }
+            });
         group = pipeline.Group();
         ASSERT_GT(group, 1U);
         for (int row = 1; row <= kRows; ++row) {
@@ -378,8 +396,8 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
     }
     EXPECT_EQ(order, OneTo(kRows));
     EXPECT_EQ(handedOverBeforeTheirFile, std::vector<int>{});
-    EXPECT_EQ(results[3].errors, QStringList{QStringLiteral("Cannot write file fail/3.png")});
-    EXPECT_EQ(results[5].errors, QStringList{QStringLiteral("Cannot create file late/5.png")});
+    EXPECT_EQ(Texts(results[3]), QStringList{QStringLiteral("Cannot write file fail/3.png")});
+    EXPECT_EQ(Texts(results[5]), QStringList{QStringLiteral("Cannot create file late/5.png")});
     EXPECT_EQ(results[5].json, QByteArray());
     const auto files = io.Files();
     EXPECT_EQ(files.size(), static_cast<std::size_t>(kRows - 2));
@@ -397,22 +415,98 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
 }
 
 // A row that adds nothing to draw for a while (a slow pipe) still gets its files in place and
-// its result handed over: a group does not wait to be full when no more charts can come.
+// its result handed over: a group does not wait to be full when no more charts can come, nor
+// the result for the next row to be read.
 TEST(BatchPipelineTest, AGroupIsCommittedWhenNoMoreChartsCanCome) {
     RecordingIo io(true);
     std::atomic<int> delivered{0};
-    BatchPipeline pipeline({2, 2, true}, io, [&](int, const RowResult&) { ++delivered; });
+    BatchPipeline pipeline(2, BatchPipeline::Files::OnDisk, io,
+                           [&](int, const RowResult&) { ++delivered; });
     pipeline.Add(1, [](RenderContext&) { return OneChart(1, FileOf(1)); });
-    // The calling thread hands over what is done when it adds the next row.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (io.Files().empty() && std::chrono::steady_clock::now() < deadline) {
+    while ((io.Files().empty() || delivered == 0) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(io.Files().count(FileOf(1)), 1U);
+    EXPECT_EQ(delivered, 1);
     pipeline.Add(2, [](RenderContext&) { return OneChart(2, FileOf(2)); });
     EXPECT_GE(delivered, 1);
     pipeline.Finish();
     EXPECT_EQ(delivered, 2);
+}
+
+// A row of more charts than the window holds (period month 99 with one drawer) is let in alone
+// rather than never, and the rows around it keep their order.
+TEST(BatchPipelineTest, ARowLargerThanTheWindowGoesAlone) {
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "on disk" : "in memory");
+        RecordingIo io(onDisk);
+        Delivered delivered;
+        {
+            BatchPipeline pipeline(
+                1, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                delivered.Recorder());
+            if (!onDisk) {
+                ASSERT_LT(pipeline.Window(), 12U);  // on a disk a group's room is added
+            }
+            for (int row = 1; row <= 9; ++row) {
+                const int charts = row == 5 ? 12 : 1;
+                pipeline.Add(
+                    row,
+                    [row, charts](RenderContext&) {
+                        RenderedRow drawn;
+                        for (int month = 1; month <= charts; ++month) {
+                            RenderedRow one = OneChart(row, FileOf(100 * row + month));
+                            drawn.charts.push_back(std::move(one.charts[0]));
+                        }
+                        return drawn;
+                    },
+                    charts);
+            }
+            pipeline.Finish();
+        }
+        EXPECT_EQ(delivered.order, OneTo(9));
+        EXPECT_EQ(delivered.results[5].charts, 12);
+        EXPECT_EQ(io.Files().size(), 8U + 12U);
+    }
+}
+
+// A failure's text is made where it is caught, whatever was thrown.
+TEST(FailureTest, CaughtFailureSaysWhatWentWrong) {
+    struct Case {
+        std::function<void()> thrower;
+        const char* text;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, "out of memory"},
+        {[] { throw std::runtime_error("no ink"); }, "no ink"},
+        {[] {
+             throw bio::FileWriteError(QStringLiteral("Cannot create file a.png"),
+                                       QStringLiteral("Permission denied"));
+         },
+         "Cannot create file a.png: Permission denied"},
+        {[] { throw bio::FileWriteError(QStringLiteral("Cannot write file a.png"), {}); },
+         "Cannot write file a.png"},
+        {[] { throw 7; }, "unexpected failure"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.thrower();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (...) {
+            EXPECT_EQ(bio::CaughtFailure().text, QString::fromUtf8(c.text));
+        }
+        std::exception_ptr thrown;
+        try {
+            c.thrower();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        const std::optional<bio::Failure> handedOver = bio::FailureOf(thrown);
+        ASSERT_TRUE(handedOver);
+        EXPECT_EQ(handedOver->text, QString::fromUtf8(c.text));
+    }
+    EXPECT_FALSE(bio::FailureOf(nullptr));
 }
 
 // RenderRow, with no pipeline around it.
@@ -445,7 +539,7 @@ class RenderRowTest : public testing::Test {
 
 TEST_F(RenderRowTest, AMonthIsTheChartTheRendererDraws) {
     const RenderedRow drawn = RenderRow(Request(3, QStringLiteral("c.png")), settings_, context_);
-    ASSERT_FALSE(drawn.failed) << drawn.error.toStdString();
+    ASSERT_FALSE(drawn.failure) << drawn.failure->text.toStdString();
     ASSERT_EQ(drawn.charts.size(), 1U);
     QImage expected = bio::FreshChartImage();
     bio::CalcState state = Request(3, {}).state;
@@ -460,7 +554,7 @@ TEST_F(RenderRowTest, AMonthIsTheChartTheRendererDraws) {
 TEST_F(RenderRowTest, PeriodNinetyNineGivesTwelveNamedMonths) {
     const RenderedRow drawn =
         RenderRow(Request(99, QStringLiteral("d/c.png")), settings_, context_);
-    ASSERT_FALSE(drawn.failed);
+    ASSERT_FALSE(drawn.failure);
     ASSERT_EQ(drawn.charts.size(), 12U);
     for (int month = 1; month <= 12; ++month) {
         const RowChart& chart = drawn.charts[static_cast<std::size_t>(month - 1)];
@@ -538,10 +632,10 @@ TEST_F(RenderRowTest, NoTargetDrawsJsonAloneAndANamelessStemFails) {
     }
     const RenderedRow nameless =
         RenderRow(Request(99, QStringLiteral("d/.png")), settings_, context_);
-    EXPECT_TRUE(nameless.failed);
+    ASSERT_TRUE(nameless.failure);
     EXPECT_TRUE(nameless.charts.empty());
-    EXPECT_TRUE(nameless.error.startsWith(QLatin1String("d/.png: period month 99 writes")))
-        << nameless.error.toStdString();
+    EXPECT_TRUE(nameless.failure->text.startsWith(QLatin1String("d/.png: period month 99 writes")))
+        << nameless.failure->text.toStdString();
 }
 
 }  // namespace

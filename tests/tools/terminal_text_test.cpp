@@ -52,6 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\xe2\x80\xae"
                    "b",
                    "a\\u202eb", false},
+        EscapeCase{"byte_order_mark",
+                   "\xef\xbb\xbf"
+                   "day",
+                   "\\ufeffday", false},
+        EscapeCase{"zero_width_space",
+                   "a\xe2\x80\x8b"
+                   "b",
+                   "a\\u200bb", false},
         EscapeCase{"backslash_kept", "a\\x41", "a\\x41", false}),
     [](const testing::TestParamInfo<EscapeCase>& param) { return std::string(param.param.what); });
 

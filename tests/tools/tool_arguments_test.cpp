@@ -160,6 +160,42 @@ INSTANTIATE_TEST_SUITE_P(
                             << "/dev/fd/1",
                   "cannot tell the format of '/dev/fd/1': name it .png, .jpg, .jpeg or .pdf, or "
                   "give --format"},
+        UsageCase{"folder for twelve months",
+                  Request("99") << "-o"
+                                << "out/",
+                  "period month 99 writes FILE-01.EXT to FILE-12.EXT, and -o 'out/' has no FILE "
+                  "before its extension"},
+        UsageCase{"current folder for twelve months",
+                  Request("99") << "-o"
+                                << "./",
+                  "period month 99 writes FILE-01.EXT to FILE-12.EXT, and -o './' has no FILE "
+                  "before its extension"},
+        UsageCase{"parent folder for twelve months",
+                  Request("99") << "-o"
+                                << "out/..",
+                  "period month 99 writes FILE-01.EXT to FILE-12.EXT, and -o 'out/..' has no "
+                  "FILE before its extension"},
+        UsageCase{"name twice",
+                  Request() << "--name"
+                            << "B" << kToFile,
+                  "the option --name is given more than once; give it once"},
+        UsageCase{"day twice with one dash",
+                  Request() << "-day"
+                            << "2" << kToFile,
+                  "the option --day is given more than once; give it once"},
+        UsageCase{"output short and long",
+                  Request() << "-o"
+                            << "a.png"
+                            << "--output"
+                            << "b.png",
+                  "the option --output is given more than once; give it once"},
+        UsageCase{"switch twice",
+                  Request() << "--json"
+                            << "--json",
+                  "the option --json is given more than once; give it once"},
+        UsageCase{"batch twice",
+                  QStringList{"--batch", "a.csv", "--batch", "b.csv", "-o", "{n}.png"},
+                  "the option --batch is given more than once; give it once"},
         UsageCase{"jobs without batch",
                   Request() << "--jobs"
                             << "2" << kToFile,

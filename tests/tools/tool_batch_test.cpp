@@ -88,6 +88,38 @@ TEST_F(Batch, PeriodNinetyNineRowWritesTwelveFiles) {
     EXPECT_EQ(Chart("c1-07.png"), Expected({"15", "6", "1980", "A", "", "7", "2000"}));
 }
 
+// A month that cannot be written ends its request there, in a batch row as in a single run:
+// the months before it are written and none after it, on a disk (staged files) and in memory
+// (files written whole).
+TEST_F(Batch, PeriodNinetyNineRowStopsAtAMonthItCannotWriteAsASingleRunDoes) {
+    struct statfs system;
+    const bool memory = statfs("/dev/shm", &system) == 0 && system.f_type == TMPFS_MAGIC;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/bio-batch-XXXXXX"));
+    QStringList folders{dir_.path()};
+    if (memory && shm.isValid()) {
+        folders << shm.path();
+    }
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("s-04.png")));
+        ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("b1-04.png")));
+        const ToolRun single =
+            RunTool({"--day", "15", "--month", "6", "--year", "1980", "--name", "A",
+                     "--period-month", "99", "--period-year", "2000", "--today", "2024-06-01", "-o",
+                     folder + QStringLiteral("/s.png")});
+        const ToolRun batch = RunBatch(QByteArray(kHeader) + "15,6,1980,A,,99,2000\n",
+                                       {"-o", folder + QStringLiteral("/b{n}.png")});
+        EXPECT_EQ(single.exitCode, 1) << single.err.constData();
+        EXPECT_EQ(batch.exitCode, 1) << batch.err.constData();
+        const QDir dir(folder);
+        EXPECT_EQ(dir.entryList({QStringLiteral("s-*")}, QDir::Files),
+                  (QStringList{"s-01.png", "s-02.png", "s-03.png"}));
+        EXPECT_EQ(dir.entryList({QStringLiteral("b1-*")}, QDir::Files),
+                  (QStringList{"b1-01.png", "b1-02.png", "b1-03.png"}));
+        EXPECT_TRUE(batch.err.contains("b1-04.png")) << batch.err.constData();
+    }
+}
+
 // --today dates the PDF, so a batch's page is the single run's, byte for byte.
 TEST_F(Batch, PdfPagesAreTheBytesOfSingleRuns) {
     const ToolRun run =

@@ -90,6 +90,75 @@ TEST_F(Encodings, FilesAsRWritesThem) {
     }
 }
 
+// Spreadsheets write the separator of their locale: Excel's "CSV UTF-8" in a Slovak locale a
+// mark, semicolons and CR LF, LibreOffice semicolons or tabs as chosen; a name in quotes may hold
+// the separator. Each is read as the single run.
+TEST_F(Encodings, FilesAsSpreadsheetsWriteThemAreRead) {
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } files[] = {
+        {"excel_slovak",
+         "\xEF\xBB\xBF"
+         "day;month;year;name;maiden;period_month;period_year\r\n"
+         "15;6;1980;Ab Cd;Ef;3;2000\r\n"},
+        {"libreoffice_semicolon_quoted",
+         "\"day\";\"month\";\"year\";\"name\";\"maiden\";\"period_month\";\"period_year\"\n"
+         "15;6;1980;\"Ab Cd\";\"Ef\";3;2000\n"},
+        {"libreoffice_tab",
+         "day\tmonth\tyear\tname\tmaiden\tperiod_month\tperiod_year\n"
+         "15\t6\t1980\tAb Cd\tEf\t3\t2000\n"},
+        {"comma_with_a_quoted_header_field",
+         "day,month,year,name,\"maiden\",period_month,period_year\n15,6,1980,Ab Cd,Ef,3,2000\n"},
+    };
+    const QByteArray single = Single();
+    for (const auto& file : files) {
+        Write("in.csv", file.bytes);
+        const ToolRun run = Batch("in.csv");
+        EXPECT_EQ(run.exitCode, 0) << file.what << ": " << run.err.constData();
+        EXPECT_EQ(Read("c1.png"), single) << file.what;
+        QFile::remove(Path("c1.png"));
+    }
+    // A semicolon inside quotes is text, and the rest of the row still reads.
+    Write("quoted.csv",
+          "day;month;year;name;maiden;period_month;period_year\n15;6;1980;\"Ab; Cd\";Ef;3,2000\n");
+    const ToolRun quoted =
+        RunTool({"--batch", Path("quoted.csv"), "--today", "2024-06-01", "--json"});
+    EXPECT_EQ(quoted.exitCode, 1);
+    EXPECT_EQ(quoted.err, "biorhythm-render: row 1: has 6 fields, the header 7\n");
+}
+
+// What cannot be read is refused naming why: UTF-16 (Excel's "Unicode text", either byte
+// order), and a header row again further down (two exports joined), its mark shown.
+TEST_F(Encodings, FilesThatCannotBeReadSayWhy) {
+    // The header of Excel's tab-separated text, as printf's escapes.
+    const QString header =
+        QStringLiteral("day\\tmonth\\tyear\\tname\\tmaiden\\tperiod_month\\tperiod_year\\r\\n");
+    const ToolRun utf16 = RunShell(
+        QStringLiteral("printf '%1' | iconv -f UTF-8 -t UTF-16LE | { printf '\\xff\\xfe'; cat; } "
+                       ">le.csv && printf '%1' | iconv -f UTF-8 -t UTF-16 >native.csv && "
+                       "printf '%1' | iconv -f UTF-8 -t UTF-16BE | { printf '\\xfe\\xff'; cat; } "
+                       ">be.csv")
+            .arg(header),
+        dir_.path());
+    ASSERT_EQ(utf16.exitCode, 0) << utf16.err.constData();
+    for (const char* name : {"le.csv", "native.csv", "be.csv"}) {
+        const ToolRun run = Batch(QString::fromLatin1(name));
+        EXPECT_EQ(run.exitCode, 2) << name;
+        EXPECT_EQ(run.err, "biorhythm-render: " + Path(name).toUtf8() +
+                               ": the file is UTF-16 text, not UTF-8; convert it first, e.g. "
+                               "iconv -f UTF-16 -t UTF-8\nTry 'biorhythm-render --help'.\n")
+            << name;
+    }
+    const QByteArray comma = "day,month,year,name,maiden,period_month,period_year\r\n";
+    Write("joined.csv", "\xEF\xBB\xBF" + comma + "15,6,1980,Ab Cd,Ef,3,2000\r\n\xEF\xBB\xBF" +
+                            comma + "15,6,1980,Ab Cd,Ef,4,2000\r\n");
+    const ToolRun joined = Batch("joined.csv");
+    EXPECT_EQ(joined.exitCode, 1);
+    EXPECT_EQ(joined.err, "biorhythm-render: row 2: day wants 1 or 2 digits, not '\\ufeffday'\n");
+    EXPECT_TRUE(QFileInfo::exists(Path("c3.png")));
+}
+
 TEST_F(Encodings, RowsThatAreNotUtf8AreRefusedNamingTheColumnAndTheRestDrawn) {
     Write("export.csv",
           "day,month,year,name,maiden,period_month,period_year\n"

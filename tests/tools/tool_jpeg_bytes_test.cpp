@@ -63,4 +63,29 @@ TEST_F(JpegBytes, EveryChartIsCjpegsFileOfItsPixels) {
     }
 }
 
+// --verbose says which way JPEG files are made; without libjpeg-turbo's SIMD code (the test run
+// again with JSIMD_FORCENONE=1) the check sends them the direct way, and the files are still
+// those of cjpeg in the same environment.
+TEST_F(JpegBytes, VerboseSaysTheRouteTheCheckChose) {
+    const QString cjpeg = QStringLiteral(BIORHYTHM_CJPEG);
+    if (cjpeg.isEmpty() || cjpeg.endsWith(QStringLiteral("NOTFOUND"))) {
+        GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
+    }
+    const QByteArray simd = qgetenv("JSIMD_FORCENONE");
+    for (const char* extension : {"png", "jpg"}) {
+        const ToolRun run =
+            RunTool({"--day", "29", "--month", "2", "--year", "1996", "--name", "Zoë Ångström",
+                     "--period-month", "2", "--period-year", "2024", "--today", "2024-02-29",
+                     "--verbose", "-o", Path(QStringLiteral("v.%1").arg(extension))},
+                    {{"LC_ALL", "C.UTF-8"}, {"JSIMD_FORCENONE", QString::fromLatin1(simd)}});
+        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+        EXPECT_EQ(run.err, simd == "1"
+                               ? "biorhythm-render: JPEG files are encoded whole: the template's "
+                                 "blocks did not give the direct encode's bytes here\n"
+                               : "biorhythm-render: JPEG files are made from the template's "
+                                 "blocks (checked against the direct encode)\n");
+    }
+    EXPECT_TRUE(Read("v.jpg") == Cjpeg(Path("v.png")));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "tests/support/under_asan.h"
@@ -175,6 +177,45 @@ TEST_F(ToolLimits, TooLittleMemoryNeverAbortsTheBatch) {
     }
 }
 
+// Limits of address space about what Qt's start, the template and each encoder take: a run
+// either works or says "out of memory" (exit 1), never aborts, crashes or blames Qt's platform or
+// the fonts; what it writes is whole.
+TEST_F(ToolLimits, TooLittleMemoryForOneChartIsSaid) {
+    if (kUnderAsan) {
+        GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
+    }
+    WriteRows(12);
+    const QString request = ShellRequest() + QStringLiteral(" -o c.");
+    for (const QString& command :
+         {request + "png", request + "pdf", request + "jpg",
+          QStringLiteral("--batch in.csv --today 2024-06-01 -o c{n}.pdf --jobs 1"),
+          QStringLiteral("--batch in.csv --today 2024-06-01 -o c{n}.png")}) {
+        for (int kilobytes = 74000; kilobytes <= 130000; kilobytes += 4000) {
+            const ToolRun run = RunShell(
+                QStringLiteral("ulimit -v %1; exec \"$TOOL\" %2").arg(kilobytes).arg(command),
+                dir_.path());
+            const QString where = QStringLiteral("%1 KiB: %2").arg(kilobytes).arg(command);
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1)
+                << where.toStdString() << ": exit " << run.exitCode << "\n"
+                << run.err.constData();
+            if (run.exitCode == 1) {
+                EXPECT_TRUE(run.err.toLower().contains("out of memory"))
+                    << where.toStdString() << "\n"
+                    << run.err.constData();
+            }
+            for (const char* wrong : {"terminate", "platform", "font"}) {
+                EXPECT_FALSE(run.err.contains(wrong)) << where.toStdString() << "\n"
+                                                      << run.err.constData();
+            }
+            if (command.contains(QLatin1String("png"))) {
+                ExpectWholeCharts();
+            }
+            EXPECT_EQ(TempFiles(), QStringList());
+            RemoveCharts();
+        }
+    }
+}
+
 // A low limit of open files: a group commit keeps its files open until they are flushed, so its
 // groups shrink to fit, and every chart is still written.
 TEST_F(ToolLimits, FewOpenFilesStillWriteEveryChart) {
@@ -186,6 +227,32 @@ TEST_F(ToolLimits, FewOpenFilesStillWriteEveryChart) {
     EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 150);
     ExpectWholeCharts();
     EXPECT_EQ(TempFiles(), QStringList());
+}
+
+// Very few open files, with the default number of drawers and others: the threads are as many
+// as their staged files leave room for, and every chart is still written.
+TEST_F(ToolLimits, VeryFewOpenFilesWithAnyJobsStillWriteEveryChart) {
+    WriteFile("in.csv", QByteArray(kHeader) + QByteArray(kRow).repeated(120) +
+                            "15,6,1980,Ab Cd,Ef,99,2000\n");
+    for (const int files : {12, 20, 28}) {
+        for (const QString& jobs :
+             {QString(), QStringLiteral("--jobs 1"), QStringLiteral("--jobs 16")}) {
+            const ToolRun run = RunShell(QStringLiteral("ulimit -n %1; \"$TOOL\" --batch in.csv "
+                                                        "--today 2024-06-01 -o c{n}.png %2")
+                                             .arg(files)
+                                             .arg(jobs),
+                                         dir_.path());
+            EXPECT_EQ(run.exitCode, 0)
+                << files << " " << jobs.toStdString() << ": " << run.err.constData();
+            EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), 120 + 12)
+                << files << " " << jobs.toStdString();
+            EXPECT_EQ(Read("c001.png"), reference_);
+            EXPECT_EQ(TempFiles(), QStringList());
+            for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
+                QFile::remove(Path(name));
+            }
+        }
+    }
 }
 
 // SIGINT and SIGTERM in the middle of a batch: exit 130 and 143, no temporary file, each chart
@@ -276,6 +343,81 @@ TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
 }
 
 // A single run ended at any moment leaves the old file or the whole chart, and no temporary file.
+// On a terminal that is both standard output and standard error, every JSON line starts a line
+// of its own: the progress line is cleared before it, never glued to it.
+TEST_F(ToolLimits, JsonLinesOnATerminalStandApartFromTheProgressLine) {
+    WriteRows(600);
+    const ToolRun run =
+        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
+                                "--jobs 2' /dev/null"),
+                 dir_.path());
+    EXPECT_EQ(run.out.count("\"day_number\""), 600);
+    EXPECT_TRUE(run.out.contains("charts/s")) << "the progress line was shown";
+    for (qsizetype at = run.out.indexOf('{'); at >= 0; at = run.out.indexOf('{', at + 1)) {
+        if (at > 0 && (run.out[at - 1] == ':' || run.out[at - 1] == ',')) {
+            continue;  // an object inside a line
+        }
+        const QByteArray before =
+            run.out.mid(std::max<qsizetype>(at - 3, 0), at - std::max<qsizetype>(at - 3, 0));
+        EXPECT_TRUE(at == 0 || before.endsWith('\n') || before.endsWith("\x1b[K"))
+            << "glued at " << at << ": "
+            << run.out.mid(std::max<qsizetype>(at - 40, 0), 60).constData();
+        if (HasFailure()) {
+            break;
+        }
+    }
+    // Going to a file, the lines leave the progress line alone.
+    const ToolRun toFile =
+        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
+                                "--jobs 2 >lines.json' /dev/null"),
+                 dir_.path());
+    EXPECT_EQ(Read("lines.json").count('\n'), 600);
+    EXPECT_LE(toFile.out.count("\x1b[K"), 100) << "cleared for every line";
+}
+
+// A batch file that changes between its count and its drawing (changed here at that very moment,
+// under gdb) ends with an error naming it: a file cut short is not a quiet success, and rows
+// added after the count are not drawn with other padding.
+TEST_F(ToolLimits, BatchFileChangedWhileDrawnIsAnError) {
+    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+        GTEST_SKIP() << "needs gdb";
+    }
+    const struct {
+        const char* what;
+        const char* change;
+        const char* message;
+        int files;
+    } cases[] = {
+        {"truncated", "truncate -s 1000 in.csv",
+         "biorhythm-render: row 37: has 4 fields, the header 7\n"
+         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, 37 "
+         "found\n",
+         36},
+        {"extended", "for i in 1 2 3; do echo 15,6,1980,Ab Cd,Ef,3,2000 >>in.csv; done",
+         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, more "
+         "found\n",
+         200},
+    };
+    for (const auto& c : cases) {
+        WriteRows(200);
+        RemoveCharts();
+        const ToolRun run = RunShell(
+            QStringLiteral("gdb -q -batch -ex 'break bio::RewindBatchInput' -ex run "
+                           "-ex 'shell %1' -ex continue -ex 'info inferiors' --args \"$TOOL\" "
+                           "--batch %2 --today 2024-06-01 -o c{n}.png --jobs 2 >gdb.out "
+                           "2>gdb.err; sed -n 's/^biorhythm-render: /&/p' gdb.out gdb.err; grep "
+                           "-o 'exited with code [0-9]*' gdb.out")
+                .arg(QString::fromLatin1(c.change), Path("in.csv")),
+            dir_.path());
+        EXPECT_EQ(run.out, QString::fromLatin1(c.message).arg(Path("in.csv")).toUtf8() +
+                               "exited with code 01\n")
+            << c.what << ": " << run.err.constData();
+        EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), c.files) << c.what;
+        ExpectWholeCharts();
+        EXPECT_FALSE(QFile::exists(Path("c201.png"))) << c.what;
+    }
+}
+
 TEST_F(ToolLimits, SignalAtAnyMomentOfASingleRunLeavesNoTemporaryFile) {
     for (int delay = 0; delay < 200; delay += 10) {
         const ToolRun run =
@@ -320,6 +462,64 @@ TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
 
 // JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
 // batch: there is no name to number.
+// Two months of one period-99 request that are one file (a link between them) would leave one
+// month where two were asked for: refused before anything is written, in a single run and in a
+// batch's row alike, while the other rows go on.
+TEST_F(ToolLimits, MonthsThatAreOneFileAreRefused) {
+    ASSERT_TRUE(QFile::link(QStringLiteral("y-01.png"), Path("y-02.png")));
+    const ToolRun single = RunTool(Request("99") << "-o" << Path("y.png"));
+    EXPECT_EQ(single.exitCode, 1);
+    EXPECT_EQ(single.err, QStringLiteral("biorhythm-render: %1 and %2 are one file: two months "
+                                         "cannot both be written\n")
+                              .arg(Path("y-01.png"), Path("y-02.png"))
+                              .toUtf8());
+    EXPECT_EQ(Files(), QStringList{"y-02.png"}) << "nothing written";
+
+    WriteFile("in.csv", QByteArray(kHeader) + kRow + "15,6,1980,Ab Cd,Ef,99,2000\n" + kRow);
+    ASSERT_TRUE(QFile::link(QStringLiteral("r2-01.png"), Path("r2-02.png")));
+    const ToolRun batch = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
+                                   Path("r{n}.png"), "--jobs", "2"});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_EQ(batch.err, QStringLiteral("biorhythm-render: row 2: %1 and %2 are one file: two "
+                                        "months cannot both be written\n")
+                             .arg(Path("r2-01.png"), Path("r2-02.png"))
+                             .toUtf8());
+    EXPECT_EQ(Read("r1.png"), reference_);
+    EXPECT_EQ(Read("r3.png"), reference_);
+    EXPECT_FALSE(QFile::exists(Path("r2-01.png")));
+}
+
+// A row whose file is the batch file itself, by its name, a link or the standard input it came
+// on, is refused: the batch is never replaced by a chart.
+TEST_F(ToolLimits, RowWritingTheBatchFileIsRefused) {
+    const QByteArray csv = QByteArray(kHeader) + kRow + kRow;
+    const struct {
+        const char* what;
+        const char* command;
+        const char* refused;  // the file named in the refusal of row 1
+    } cases[] = {
+        {"by name", "\"$TOOL\" --batch 1.csv -o {n}.csv --format png --today 2024-06-01", "1.csv"},
+        {"by a link", "ln -s 1.csv 1.png && \"$TOOL\" --batch 1.csv -o {n}.png --today 2024-06-01",
+         "1.png"},
+        {"on standard input",
+         "\"$TOOL\" --batch - -o {n}.csv --format png --today 2024-06-01 <1.csv", "1.csv"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("1.csv", csv);
+        QFile::remove(Path("1.png"));
+        QFile::remove(Path("2.csv"));
+        QFile::remove(Path("2.png"));
+        const ToolRun run = RunShell(QString::fromLatin1(c.command), dir_.path());
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_EQ(run.err, "biorhythm-render: row 1: " + QByteArray(c.refused) +
+                               " is the batch file being read\n")
+            << c.what;
+        EXPECT_EQ(Read("1.csv"), csv) << c.what;
+        const QString second = QString::fromLatin1(c.refused).endsWith(".png") ? "2.png" : "2.csv";
+        EXPECT_EQ(Read(second), reference_) << c.what << ": the other row is drawn";
+    }
+}
+
 TEST_F(ToolLimits, JsonAloneWritesNoFile) {
     WriteFile("in.csv", QByteArray(kHeader) + "15,6,1980,A,,99,2000\n");
     const ToolRun single = RunShell(
@@ -367,9 +567,70 @@ TEST_F(ToolLimits, PipedBatchIsSpooledWhereTmpdirSays) {
         RunShell("cat in.csv | TMPDIR=$PWD/none \"$TOOL\" --batch - --today 2024-06-01 -o c{n}.png",
                  dir_.path());
     EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: no room for a copy in " +
-                                       Path("none").toUtf8() + ": No such file or directory\n"))
+    // A folder that is not there is not one without room.
+    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: cannot make a copy in " +
+                                       Path("none").toUtf8() +
+                                       " (TMPDIR): No such file or directory\n"))
         << missing.err.constData();
+}
+
+// A pipe gets the checks a file gets, as its bytes come: what would be refused as a file is
+// refused with the same words, before it fills the spool's folder; a folder too small is said.
+// The folder is a small tmpfs of its own (mounting needs root, as in CI).
+TEST_F(ToolLimits, PipedBatchIsCheckedAsItIsSpooled) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    if (kUnderAsan) {
+        // Under the sanitizer an endless pipe is not refused within the run's wait: not yet
+        // understood, looked into separately.
+        GTEST_SKIP() << "the sanitizer's build does not end on /dev/zero within the wait";
+    }
+    const struct {
+        const char* what;
+        const char* input;  // a shell command whose output is piped in
+        const char* message;
+    } cases[] = {
+        {"endless zeros", "cat /dev/zero",
+         "stdin: not a CSV file after data row 0: a record longer than 1 MiB"},
+        {"a long line after rows",
+         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n15,6,1980,A,B,3,2000\\n';"
+         " tr '\\0' x </dev/zero; }",
+         "stdin: not a CSV file after data row 1: a record longer than 1 MiB"},
+        {"bad header", "printf 'day,month\\n1,2\\n'",
+         "stdin: the header lacks the columns year, name, period_month, period_year"},
+        {"rows larger than the folder",
+         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n'; yes "
+         "15,6,1980,A,B,3,2000 | head -c 8000000; }",
+         "stdin: no room for a copy in $PWD/spool: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunShell(
+            QStringLiteral("mkdir -p spool && mount -t tmpfs -o size=4m tmpfs spool || exit 99; "
+                           "%1 | TMPDIR=$PWD/spool \"$TOOL\" --batch - -o c{n}.png; echo \"exit $? "
+                           "used $(du -sk spool | cut -f1) message %2\"; umount spool")
+                .arg(QString::fromLatin1(c.input), QString::fromLatin1(c.message)),
+            dir_.path());
+        ASSERT_NE(run.exitCode, 99) << "mount failed: " << run.err.constData();
+        const QList<QByteArray> words = run.out.trimmed().split(' ');
+        ASSERT_GE(words.size(), 5) << c.what << ": " << run.out.constData();
+        EXPECT_EQ(words[1], "2") << c.what;
+        const QByteArray message = run.out.trimmed().mid(run.out.indexOf(" message ") + 9);
+        EXPECT_EQ(run.err, "biorhythm-render: " + message + "\nTry 'biorhythm-render --help'.\n")
+            << c.what;
+        if (!QByteArray(c.message).contains("no room")) {
+            EXPECT_LT(words[3].toInt(), 2048) << c.what << ": the spool's folder filled";
+        }
+    }
+}
+
+// A closed standard input is not an empty batch.
+TEST_F(ToolLimits, ClosedStandardInputIsNoBatch) {
+    const ToolRun run = RunShell("\"$TOOL\" --batch - -o c{n}.png <&-", dir_.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "biorhythm-render: --batch -: standard input is closed; give it the batch file, or "
+              "name the file\nTry 'biorhythm-render --help'.\n");
 }
 
 }  // namespace

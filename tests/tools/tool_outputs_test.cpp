@@ -269,6 +269,57 @@ INSTANTIATE_TEST_SUITE_P(
                     "2024-06-01T00:00:00Z"}),
     [](const testing::TestParamInfo<PdfDateCase>& param) { return std::string(param.param.what); });
 
+// A day given, by --today or SOURCE_DATE_EPOCH, makes every file of a request the same in every
+// time zone: one with a half or three-quarter hour offset, one behind UTC, UTC itself.
+struct ZoneCase {
+    const char* what;
+    const char* environment;  // shell assignments before the tool
+    const char* options;      // after the request
+    const char* extension;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class TimeZones : public bio::test::ToolTest, public testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(TimeZones, GiveTheSameFile) {
+    const ZoneCase& c = GetParam();
+    const ToolRun run = RunShell(
+        QStringLiteral("set -e; R=(%1); R=(\"${R[@]:0:14}\" %3); for z in UTC Asia/Kathmandu "
+                       "America/St_Johns; do TZ=$z %2 \"$TOOL\" \"${R[@]}\" -o ${z//\\//_}.%4 "
+                       "--json >${z//\\//_}.json; done; for f in %4 json; do cmp UTC.$f "
+                       "Asia_Kathmandu.$f; cmp UTC.$f America_St_Johns.$f; done")
+            .arg(ShellRequest(), QString::fromLatin1(c.environment), QString::fromLatin1(c.options),
+                 QString::fromLatin1(c.extension)),
+        dir_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, TimeZones,
+    testing::Values(ZoneCase{"today_pdf", "", "--today 2024-06-01", "pdf"},
+                    ZoneCase{"today_before_source_date_epoch", "SOURCE_DATE_EPOCH=1",
+                             "--today 2024-06-01", "pdf"},
+                    ZoneCase{"source_date_epoch_pdf", "SOURCE_DATE_EPOCH=1717284600", "", "pdf"},
+                    ZoneCase{"source_date_epoch_png", "SOURCE_DATE_EPOCH=1717284600", "", "png"}),
+    [](const testing::TestParamInfo<ZoneCase>& param) { return std::string(param.param.what); });
+
+// SOURCE_DATE_EPOCH stands for the clock: the chart counts to its day in UTC, as --today of that
+// day would (23:30 UTC on 1 June 2024 is already 2 June in Kathmandu).
+TEST_F(ToolOutputs, SourceDateEpochIsTheDayOfProcessing) {
+    const ToolRun run = RunShell(
+        QStringLiteral("set -e; R=(%1); \"$TOOL\" \"${R[@]}\" -o today.png --json >today.json; "
+                       "R=(\"${R[@]:0:14}\"); TZ=Asia/Kathmandu SOURCE_DATE_EPOCH=1717284600 "
+                       "\"$TOOL\" \"${R[@]}\" -o epoch.png --json >epoch.json; cmp today.png "
+                       "epoch.png; cmp today.json epoch.json; cat epoch.json")
+            .arg(ShellRequest()),
+        dir_.path());
+    EXPECT_EQ(run.exitCode, 0) << run.out.constData() << run.err.constData();
+    EXPECT_TRUE(run.out.contains("\"day_of_life\"")) << run.out.constData();
+}
+
 TEST_F(ToolOutputs, MalformedSourceDateEpochIsAUsageError) {
     const ToolRun run = RunTool(Request() << "-o" << Path("c.pdf"), {{"SOURCE_DATE_EPOCH", "1e9"}});
     EXPECT_EQ(run.exitCode, 0) << "--today decides, the variable is not read";
@@ -312,7 +363,14 @@ TEST_F(ToolOutputs, MissingChartFontIsReported) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.err.contains("biorhythm-render: warning: the font \"Courier New\" resolves to"))
         << run.err.constData();
-    EXPECT_TRUE(run.err.contains("install the package fonts-liberation2"));
+    // The package is installed but this fontconfig does not see it: installing it again would
+    // change nothing.
+    EXPECT_TRUE(run.err.contains(
+        "the package fonts-liberation2 is installed "
+        "(/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf), but fontconfig does not "
+        "list it: see FONTCONFIG_FILE and fc-list\n"))
+        << run.err.constData();
+    EXPECT_FALSE(run.err.contains("install the package")) << run.err.constData();
     // A platform without a font database finds no face although the font is installed: then
     // the advice to install it would mislead.
     const ToolRun minimal =

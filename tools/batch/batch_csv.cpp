@@ -141,6 +141,9 @@ void BatchReader::ReadMore() {
                     std::memcmp(buffer, kByteOrderMark.data(), kByteOrderMark.size()) == 0
                 ? kByteOrderMark.size()
                 : 0;
+        if (first_) {
+            TakeSeparator(std::string_view(buffer + skip, got - skip));
+        }
         first_ = false;
         if (got > skip &&
             csv_parse(&parser_, buffer + skip, got - skip, OnField, OnRecord, this) != got - skip) {
@@ -169,6 +172,40 @@ void BatchReader::ReadMore() {
     } catch (...) {
         ended_ = true;
         deferred_ = std::current_exception();
+    }
+}
+
+void BatchReader::TakeSeparator(std::string_view start) {
+    // Excel's "Unicode text" and other UTF-16 files: every other byte a NUL, no header to find.
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+        throw BatchFileError(QStringLiteral("%1: the file is UTF-16 text, not UTF-8; convert it "
+                                            "first, e.g. iconv -f UTF-16 -t UTF-8")
+                                 .arg(fileName_));
+    }
+    // The header line's separator: a comma, or where the header has none, a semicolon (what
+    // spreadsheets write where the comma is the decimal sign) or a tab. Quoted text is passed
+    // over, so that a name in quotes cannot decide.
+    bool quoted = false;
+    int commas = 0;
+    int semicolons = 0;
+    int tabs = 0;
+    for (const char c : start) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == '\n' || c == '\r') {
+            break;
+        } else {
+            commas += c == ',';
+            semicolons += c == ';';
+            tabs += c == '\t';
+        }
+    }
+    if (commas == 0 && semicolons > 0) {
+        csv_set_delim(&parser_, ';');
+    } else if (commas == 0 && tabs > 0) {
+        csv_set_delim(&parser_, '\t');
     }
 }
 
@@ -203,6 +240,24 @@ void BatchReader::TakeColumns(const std::vector<std::string>& header) {
             missing << ColumnName(field);
         }
     }
+    QStringList partnerMissing;
+    for (std::size_t i = 0; i < kPartnerFields.size(); ++i) {
+        const std::string_view column = kPartnerFields[i].column;
+        const auto first = std::find(header.begin(), header.end(), column);
+        const QString name = PartnerFieldName(kPartnerFields[i], FieldNaming::Columns);
+        if (first != header.end() && std::find(first + 1, header.end(), column) != header.end()) {
+            throw BatchFileError(
+                QStringLiteral("%1: the header names the column %2 twice").arg(fileName_, name));
+        }
+        columns_.partner[i] = first == header.end() ? -1 : static_cast<int>(first - header.begin());
+        if (first == header.end()) {
+            partnerMissing << name;
+        }
+    }
+    if (!partnerMissing.isEmpty() && partnerMissing.size() < 3) {
+        // A partner's date with a part missing is no date: every row would be refused.
+        missing << partnerMissing;
+    }
     if (!missing.isEmpty()) {
         throw BatchFileError(
             QStringLiteral("%1: the header lacks the column%2 %3")
@@ -236,6 +291,17 @@ EntryTexts BatchReader::RequestOf(const BatchColumns& columns, const BatchRecord
         }
     }
     return request;
+}
+
+PartnerTexts BatchReader::PartnerOf(const BatchColumns& columns, const BatchRecord& record) {
+    PartnerTexts texts;
+    for (std::size_t i = 0; i < kPartnerFields.size(); ++i) {
+        const int position = columns.partner[i];
+        if (position >= 0 && std::cmp_less(position, record.fields.size())) {
+            texts.*kPartnerFields[i].text = record.fields[static_cast<std::size_t>(position)];
+        }
+    }
+    return texts;
 }
 
 }  // namespace bio

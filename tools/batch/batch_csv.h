@@ -10,10 +10,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/entry_texts.h"
 #include "core/request_fields.h"
+#include "tools/partner_birth.h"
 #include "tools/terminal_text.h"
 
 namespace bio {
@@ -30,6 +32,8 @@ class BatchFileError : public EscapedError {
 struct BatchColumns {
     int count = 0;  // fields of the header
     std::array<int, kRequestFields.size()> position{};
+    // Of kPartnerFields' columns: all three, or -1 for each.
+    std::array<int, kPartnerFields.size()> partner{-1, -1, -1};
 };
 
 // One data row: its number (1 for the first after the header) and its fields' bytes.
@@ -39,7 +43,8 @@ struct BatchRecord {
 };
 
 // Reads an RFC 4180 file (quoted fields, CR LF or LF, UTF-8; a byte-order mark is skipped) one
-// record at a time, on request. Memory stays that of one read buffer's records. Throws
+// record at a time, on request. Its separator is the comma, or a semicolon or a tab where the
+// header line has no comma. Memory stays that of one read buffer's records. Throws
 // BatchFileError for a file that is not CSV or cannot be read, and for a header that is missing,
 // lacks a needed column or names one twice.
 class BatchReader {
@@ -64,11 +69,16 @@ class BatchReader {
     // not UTF-8, throws std::runtime_error saying so.
     static EntryTexts RequestOf(const BatchColumns& columns, const BatchRecord& record);
 
+    // The partner's fields of a row RequestOf has taken; all empty without their columns.
+    static PartnerTexts PartnerOf(const BatchColumns& columns, const BatchRecord& record);
+
   private:
     static void OnField(void* data, std::size_t size, void* self);
     static void OnRecord(int end, void* self);
     // Parses more of the file, until a record is ready or the file ends.
     void ReadMore();
+    // Chooses the separator from the start of the file; refuses a UTF-16 file.
+    void TakeSeparator(std::string_view start);
     [[noreturn]] void ThrowParseError();
     void TakeColumns(const std::vector<std::string>& header);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "tools/batch/batch_csv.h"
 #include "tools/usage_error.h"
 
 namespace bio {
@@ -18,18 +19,28 @@ QString SystemReason() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+QByteArray SpoolFolder() {
+    const QByteArray folder = qgetenv("TMPDIR");
+    return folder.isEmpty() ? QByteArrayLiteral("/tmp") : folder;
+}
+
 // A file for the copy of a batch that cannot be read twice; it has no name, so nothing is left
 // behind whatever ends the run.
 FilePtr SpoolFile(const QString& name) {
-    QByteArray folder = qgetenv("TMPDIR");
-    if (folder.isEmpty()) {
-        folder = "/tmp";
-    }
+    const QByteArray folder = SpoolFolder();
     QByteArray pattern = folder + "/.bio-batch-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        throw UsageError(QStringLiteral("%1: no room for a copy in %2: %3")
-                             .arg(name, QFile::decodeName(folder), SystemReason()));
+        const bool full = errno == ENOSPC || errno == EDQUOT;
+        throw UsageError(QStringLiteral("%1: %2 in %3%4: %5")
+                             .arg(name,
+                                  full ? QStringLiteral("no room for a copy")
+                                       : QStringLiteral("cannot make a copy"),
+                                  QFile::decodeName(folder),
+                                  qEnvironmentVariableIsEmpty("TMPDIR")
+                                      ? QString()
+                                      : QStringLiteral(" (TMPDIR)"),
+                                  SystemReason()));
     }
     unlink(pattern.constData());
     FilePtr file(fdopen(fd, "w+b"));
@@ -40,21 +51,59 @@ FilePtr SpoolFile(const QString& name) {
     return file;
 }
 
+// What a pipe gives, copied to the spool as the reader takes it: the copy stops where the
+// reading stops, at the first record a file would be refused for.
+struct SpoolingRead {
+    std::FILE* from;
+    std::FILE* to;
+    int writeError = 0;
+
+    static ssize_t Read(void* cookie, char* buffer, std::size_t size) {
+        auto& self = *static_cast<SpoolingRead*>(cookie);
+        const std::size_t got = std::fread(buffer, 1, size, self.from);
+        if (got == 0) {
+            return std::ferror(self.from) ? -1 : 0;
+        }
+        if (std::fwrite(buffer, 1, got, self.to) != got) {
+            self.writeError = errno;
+            return -1;
+        }
+        return static_cast<ssize_t>(got);
+    }
+};
+
 FilePtr Rewindable(FilePtr file, const QString& name) {
     if (std::fseek(file.get(), 0, SEEK_CUR) == 0) {
         return file;
     }
     FilePtr copy = SpoolFile(name);
-    char buffer[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        if (std::fwrite(buffer, 1, got, copy.get()) != got) {
-            throw UsageError(
-                QStringLiteral("%1: no room for a copy: %2").arg(name, SystemReason()));
-        }
+    SpoolingRead spooling{file.get(), copy.get()};
+    const cookie_io_functions_t functions{SpoolingRead::Read, nullptr, nullptr, nullptr};
+    FilePtr reading(fopencookie(&spooling, "rb", functions));
+    if (!reading) {
+        throw std::bad_alloc();
     }
-    if (std::ferror(file.get())) {
-        throw UsageError(QStringLiteral("%1: cannot read: %2").arg(name, SystemReason()));
+    const auto noRoom = [&] {
+        return UsageError(QStringLiteral("%1: no room for a copy in %2: %3")
+                              .arg(name, QFile::decodeName(SpoolFolder()),
+                                   QString::fromLocal8Bit(std::strerror(spooling.writeError))));
+    };
+    // The checks of a file, made as the bytes come, so that an endless stream (/dev/zero) is
+    // refused at its first record too long, not once it has filled the folder.
+    try {
+        BatchReader reader(reading.get(), name);
+        reader.CountRest();
+    } catch (const BatchFileError& e) {
+        if (spooling.writeError != 0) {
+            throw noRoom();
+        }
+        throw UsageError(QString::fromUtf8(e.what()));
+    }
+    if (spooling.writeError != 0 || std::fflush(copy.get()) != 0) {
+        if (spooling.writeError == 0) {
+            spooling.writeError = errno;
+        }
+        throw noRoom();
     }
     std::rewind(copy.get());
     return copy;
@@ -66,6 +115,11 @@ BatchInput OpenBatchInput(const QString& path, ToolIo& io) {
     BatchInput input;
     input.name = path == QLatin1String("-") ? QStringLiteral("stdin") : path;
     FilePtr opened(io.OpenBatch(path));
+    if (!opened && errno == EBADF && path == QLatin1String("-")) {
+        throw UsageError(
+            QStringLiteral("--batch -: standard input is closed; give it the batch "
+                           "file, or name the file"));
+    }
     if (!opened) {
         throw UsageError(
             QStringLiteral("cannot open the batch file %1: %2").arg(input.name, SystemReason()));

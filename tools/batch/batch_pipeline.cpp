@@ -4,61 +4,35 @@
 #include <unistd.h>
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <new>
+#include <iterator>
 #include <system_error>
 #include <utility>
-
-#include "tools/chart_target.h"
-#include "tools/tool_messages.h"
 
 namespace bio {
 
 namespace {
 
-// What a failure inside a row says; allocating the text may itself fail.
-QString FailureText(const std::exception& error) {
-    try {
-        return MessageOf(error);
-    } catch (...) {
-        return {};
-    }
-}
-
-constexpr char kOutOfMemory[] = "out of memory";
-
-// What a failure handed over from another call says.
-QString TextOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc&) {
-        return {};
-    } catch (const std::exception& e) {
-        return FailureText(e);
-    } catch (...) {
-        return QStringLiteral("unexpected failure");
-    }
-}
-
-// Threads that wait for the disk cost little, but not nothing.
-constexpr int kMaxWriters = 64;
-// Each writer of groups keeps a group's files open while it waits for their flush.
-constexpr int kMaxGroupWriters = 8;
 // Files a group commit puts in place at most: enough that a flush of the journal serves many,
 // few enough that a row's result is not held back long.
 constexpr std::size_t kGroupFiles = 64;
 
-// The largest group that keeps every writer's open files within the process's limit, with
-// room for the descriptors the rest of the program holds.
-std::size_t GroupFor(int writers) {
-    constexpr rlim_t kReserved = 64;
+// The files the batch may open beside those open now, keeping `spare` for what the program opens
+// meanwhile (a font, a folder to sync).
+std::size_t OpenFilesLeft(rlim_t spare) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kGroupFiles;
+        return SIZE_MAX;
     }
-    const rlim_t room = limit.rlim_cur > kReserved ? limit.rlim_cur - kReserved : 0;
-    const rlim_t each = room / static_cast<rlim_t>(writers + 1);
-    return std::clamp<std::size_t>(static_cast<std::size_t>(each), 1, kGroupFiles);
+    rlim_t open = 64;  // when they cannot be counted
+    std::error_code error;
+    if (std::filesystem::directory_iterator fds("/proc/self/fd", error); !error) {
+        open = static_cast<rlim_t>(std::distance(fds, std::filesystem::directory_iterator()));
+    }
+    const rlim_t used = open + spare;
+    return limit.rlim_cur > used ? static_cast<std::size_t>(limit.rlim_cur - used) : 0;
 }
 
 // Under a limit of address space (ulimit -v) every thread's stack, raster and encoding come out
@@ -91,41 +65,25 @@ int ThreadsTheAddressSpaceAllows() {
 
 }  // namespace
 
-BatchPipeline::Threads BatchPipeline::ThreadsFor(int jobs, int rows, Files files,
-                                                 const ToolIo& io) {
+int BatchPipeline::DrawersFor(int jobs, int rows) {
     const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-    Threads threads;
-    threads.drawers = std::clamp(jobs > 0 ? jobs : cores, 1, std::max(rows, 1));
-    switch (files) {
-        case Files::None:
-            threads.writers = 0;
-            break;
-        case Files::OnDisk:
-            threads.commitGroups = io.CommitsGroups();
-            threads.writers = threads.commitGroups ? std::min(threads.drawers + 1, kMaxGroupWriters)
-                                                   : std::min(3 * threads.drawers, kMaxWriters);
-            break;
-        case Files::InMemory:
-            threads.writers = std::max(cores - threads.drawers, 0);
-            break;
-    }
-    const int allowed = ThreadsTheAddressSpaceAllows();
-    threads.drawers = std::min(threads.drawers, allowed);
-    threads.writers = std::min(threads.writers, allowed - threads.drawers);
-    return threads;
+    const int drawers = std::clamp(jobs > 0 ? jobs : cores, 1, std::max(rows, 1));
+    // Each drawer may hold a file open while it writes one whole (ulimit -n); a few stay for the
+    // fonts the drawing opens on its way.
+    const int descriptors = static_cast<int>(std::clamp<std::size_t>(OpenFilesLeft(4), 1, INT_MAX));
+    return std::min({drawers, ThreadsTheAddressSpaceAllows(), descriptors});
 }
 
 std::thread BatchPipeline::StartThread(std::function<void()> body) {
     return std::thread(std::move(body));
 }
 
-std::vector<std::thread> BatchPipeline::Start(int count, const ThreadStarter& start,
-                                              const std::function<void()>& body) {
+std::vector<std::thread> BatchPipeline::Start(int count, const ThreadStarter& start) {
     std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(count));
+    threads.reserve(static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         try {
-            threads.push_back(start(body));
+            threads.push_back(start([this] { DrawLoop(); }));
         } catch (const std::system_error& e) {
             // A limit on threads (ulimit -u) or on memory for their stacks.
             startProblem_ = QString::fromLocal8Bit(e.code().message().c_str());
@@ -135,39 +93,25 @@ std::vector<std::thread> BatchPipeline::Start(int count, const ThreadStarter& st
     return threads;
 }
 
-BatchPipeline::BatchPipeline(Threads threads, ToolIo& io, OnResult onResult,
+BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onResult,
                              const ThreadStarter& start)
     : io_(io), onResult_(std::move(onResult)) {
-    if (threads.commitGroups && threads.writers > 0) {
-        group_ = GroupFor(threads.writers);
+    drawers_ = Start(drawers, start);
+    // The one bound on the rows in flight, counted in charts, since each holds a chart's lines
+    // and, staged, an open file: two for each drawer (one in hand and one waiting, so that no
+    // drawer waits for the calling thread to read the next row) and two for the thread that
+    // delivers; on a disk also two groups, one whose flush is under way and one filling
+    // meanwhile, so that the drawers go on while the disk works. As staged files stay open until
+    // their commit, on a disk the window also keeps within the limit of open files.
+    const std::size_t drawing = 2 * drawers_.size() + 2;
+    if (files == Files::OnDisk) {
+        const std::size_t open = OpenFilesLeft(16);
+        stageRoom_ = open;
+        group_ = std::clamp<std::size_t>(open > drawing ? (open - drawing) / 2 : 1, 1, kGroupFiles);
+        window_ = std::min(drawing + 2 * group_, std::max<std::size_t>(open, 1));
+    } else {
+        window_ = drawing;
     }
-    writers_ = Start(threads.writers, start, [this] { WriteLoop(); });
-    if (writers_.empty()) {
-        group_ = 0;  // no one to commit: the drawers write each file whole
-    }
-    drawers_ = Start(threads.drawers, start, [this] { DrawLoop(); });
-    if (drawers_.empty()) {
-        ownContext_ = std::make_unique<RenderContext>();
-        // The calling thread draws; writers would only add a hand-over.
-        {
-            const std::lock_guard lock(mutex_);
-            writersClosing_ = true;
-        }
-        writeWork_.notify_all();
-        for (std::thread& thread : writers_) {
-            thread.join();
-        }
-        writers_.clear();
-        group_ = 0;
-    }
-    // Enough rows in flight to keep every thread busy while the oldest one waits for its disk,
-    // and the drawers while the calling thread hands half a window over and reads the next;
-    // with group commits also a group for each committer and one filling, so that the drawers
-    // go on while every committer waits for its flush (the open files of that many groups are
-    // what GroupFor leaves room for).
-    drawRoom_ = 2 * (2 * drawers_.size() + writers_.size()) + 2;
-    window_ = drawRoom_ + (writers_.size() + 1) * group_;
-    writeRoom_ = std::max<std::size_t>(writers_.size(), 1);
 }
 
 BatchPipeline::~BatchPipeline() {
@@ -179,142 +123,84 @@ BatchPipeline::~BatchPipeline() {
     for (std::thread& thread : drawers_) {
         thread.join();
     }
-    {
-        const std::lock_guard lock(mutex_);
-        writersClosing_ = true;
-    }
-    writeWork_.notify_all();
-    for (std::thread& thread : writers_) {
-        thread.join();
-    }
 }
 
-void BatchPipeline::Add(int row, Render render) {
+void BatchPipeline::Add(int row, Render render, int charts) {
     std::unique_lock lock(mutex_);
-    Admit(lock);
+    RethrowHandOverFailure();
+    const auto weight = static_cast<std::size_t>(std::max(charts, 1));
+    AwaitRoom(lock, weight);
     Row& added = rows_.emplace_back();
     added.number = row;
+    added.weight = static_cast<int>(weight);
     added.render = std::move(render);
-    added.charts.reserve(12);
-    if (drawers_.empty()) {
-        lock.unlock();
-        DrawRow(added, *ownContext_);
-        lock.lock();
-        added.drawn = true;
-        Deliver(lock);
+    inFlight_ += weight;
+    if (!drawers_.empty()) {
+        toDraw_.push_back(&added);
+        drawWork_.notify_one();
         return;
     }
-    toDraw_.push_back(&added);
-    drawWork_.notify_one();
+    ++drawing_;
+    lock.unlock();
+    DrawRow(added, ownContext_);
+    lock.lock();
+    --drawing_;
+    added.drawn = true;
+    Deliver(lock);
 }
 
 void BatchPipeline::AddFinished(int row, RowResult result) {
     std::unique_lock lock(mutex_);
-    Admit(lock);
+    RethrowHandOverFailure();
+    AwaitRoom(lock, 1);
     Row& added = rows_.emplace_back();
     added.number = row;
-    added.addedFinished = true;
     added.finished = std::move(result);
     added.drawn = true;
+    inFlight_ += 1;
     Deliver(lock);
 }
 
 void BatchPipeline::Finish() {
     std::unique_lock lock(mutex_);
-    while (!rows_.empty()) {
-        AwaitFront(lock, 1);
-        Deliver(lock);
+    AwaitInFlight(lock, 0);
+    RethrowHandOverFailure();
+}
+
+void BatchPipeline::RethrowHandOverFailure() const {
+    if (handOverFailure_) {
+        std::rethrow_exception(handOverFailure_);
     }
 }
 
-// Waits for room in the window, handing over what is done meanwhile. A full window waits until
-// its older half is done, so that the calling thread wakes once for half a window of rows
-// rather than once a row.
-void BatchPipeline::Admit(std::unique_lock<std::mutex>& lock) {
-    for (;;) {
-        Deliver(lock);
-        if (rows_.size() >= window_) {
-            AwaitFront(lock, std::max<std::size_t>(window_ / 2, 1));
-        } else if (toDraw_.size() >= drawRoom_) {
-            // Rows waiting to be drawn hold their requests; those waiting for a commit, little.
-            // As with the window, the calling thread wakes once for half of them.
-            awaitingDrawRoom_ = true;
-            progress_.wait(lock, [&] { return toDraw_.size() <= drawRoom_ / 2; });
-            awaitingDrawRoom_ = false;
-        } else {
-            return;
-        }
+// A full window waits until half of it is free, so that the calling thread wakes once for half
+// a window of rows rather than once a row.
+void BatchPipeline::AwaitRoom(std::unique_lock<std::mutex>& lock, std::size_t weight) {
+    if (rows_.empty() || inFlight_ + weight <= window_) {
+        return;
     }
+    AwaitInFlight(lock, weight <= window_ ? std::min(window_ - weight, window_ / 2) : 0);
 }
 
-void BatchPipeline::AwaitFront(std::unique_lock<std::mutex>& lock, std::size_t count) {
-    count = std::min(count, rows_.size());
-    while (!FrontDone(count)) {
-        awaited_ = count;  // again after every wake: Settled clears it when it notifies
-        progress_.wait(lock);
+void BatchPipeline::AwaitInFlight(std::unique_lock<std::mutex>& lock, std::size_t level) {
+    while (inFlight_ > level && !handOverFailure_) {
+        readerAwaits_ = level;  // again after every wake: WakeReader clears it when it notifies
+        handedOver_.wait(lock);
     }
-    awaited_ = 0;
+    readerAwaits_.reset();
 }
 
-// Called with the lock held whenever a row may have become done: wakes the calling thread only
-// once what it waits for is there.
-void BatchPipeline::Settled() {
-    if (awaited_ > 0 && FrontDone(awaited_)) {
-        awaited_ = 0;
-        progress_.notify_one();
+// With the lock held, whenever rows have gone: wakes the calling thread only once what it
+// waits for is there.
+void BatchPipeline::WakeReader() {
+    if (readerAwaits_ && (inFlight_ <= *readerAwaits_ || handOverFailure_)) {
+        readerAwaits_.reset();
+        handedOver_.notify_one();
     }
-}
-
-// Whether the first `count` rows (at least one) are drawn and written.
-bool BatchPipeline::FrontDone(std::size_t count) const {
-    if (rows_.empty() || count > rows_.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) {
-        if (!rows_[i].drawn || rows_[i].pendingWrites != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
-    while (FrontDone()) {
-        const Row& front = rows_.front();
-        const RowResult result = front.addedFinished ? front.finished : ResultOf(front);
-        const int number = front.number;
-        rows_.pop_front();
-        lock.unlock();
-        onResult_(number, result);
-        lock.lock();
-    }
-}
-
-RowResult BatchPipeline::ResultOf(const Row& row) {
-    RowResult result;
-    for (const Chart& chart : row.charts) {
-        if (chart.written) {
-            result.json += chart.json;
-            ++result.charts;
-        } else {
-            result.errors << (chart.error.isEmpty() ? QString::fromLatin1(kOutOfMemory)
-                                                    : chart.error);
-        }
-    }
-    if (row.drawFailed) {
-        result.errors << (row.drawError.isEmpty() ? QString::fromLatin1(kOutOfMemory)
-                                                  : row.drawError);
-    }
-    return result;
 }
 
 void BatchPipeline::DrawLoop() {
-    // Made before the lock is taken: the first allocation of a thread's raster may fail.
     std::unique_ptr<RenderContext> context;
-    try {
-        context = std::make_unique<RenderContext>();
-    } catch (const std::bad_alloc&) {
-    }
     std::unique_lock lock(mutex_);
     for (;;) {
         drawWork_.wait(lock, [&] { return closing_ || !toDraw_.empty(); });
@@ -323,207 +209,170 @@ void BatchPipeline::DrawLoop() {
         }
         Row& row = *toDraw_.front();
         toDraw_.pop_front();
-        if (awaitingDrawRoom_ && toDraw_.size() <= drawRoom_ / 2) {
-            awaitingDrawRoom_ = false;
-            progress_.notify_one();
-        }
         ++drawing_;
         lock.unlock();
-        if (context) {
-            DrawRow(row, *context);
-        } else {
-            row.drawFailed = true;  // out of memory, as the row says
-            row.render = nullptr;
-        }
+        DrawRow(row, context);
         lock.lock();
         --drawing_;
         row.drawn = true;
-        Settled();
-        if (group_ > 0 && !begun_.empty() && CommitDue()) {
-            writeWork_.notify_one();
-        }
+        Deliver(lock);
     }
 }
 
-// Runs on a drawer (or the calling thread); the row's record is its own until it is drawn.
-void BatchPipeline::DrawRow(Row& row, RenderContext& context) {
+// Runs on a drawer (or the calling thread) without the lock: the row is its own until drawn.
+void BatchPipeline::DrawRow(Row& row, std::unique_ptr<RenderContext>& context) {
     try {
-        RenderedRow drawn = row.render(context);
+        if (!context) {
+            context = std::make_unique<RenderContext>();  // the first raster may not fit
+        }
+        RenderedRow drawn = row.render(*context);
         row.render = nullptr;  // frees what the row's drawing held
+        row.charts.reserve(drawn.charts.size());
+        // A row with more files than may be open at once writes each whole instead of staging
+        // them for its group.
+        const bool stage = group_ > 0 && drawn.charts.size() <= stageRoom_;
+        bool written = true;
         for (RowChart& chart : drawn.charts) {
-            Submit(row, std::move(chart));
+            Chart& kept = row.charts.emplace_back();
+            kept.json = std::move(chart.json);
+            try {
+                if (stage) {
+                    kept.save = BeginChart(chart, io_);
+                } else {
+                    WriteChart(chart, io_);
+                }
+            } catch (...) {
+                kept.failure = CaughtFailure();
+                written = false;
+                break;  // as a single run, a row stops at the month it cannot write
+            }
+            chart.bytes = {};  // written or staged: the next chart's bytes need not wait
         }
-        if (drawn.failed) {
-            row.drawFailed = true;
-            row.drawError = std::move(drawn.error);
+        if (written) {
+            row.failure = std::move(drawn.failure);
         }
-    } catch (const std::bad_alloc&) {
-        row.drawFailed = true;
-    } catch (const std::exception& e) {
-        row.drawFailed = true;
-        row.drawError = FailureText(e);
     } catch (...) {
-        row.drawFailed = true;
-        row.drawError = QStringLiteral("unexpected failure");
+        row.failure = CaughtFailure();
     }
     row.render = nullptr;
 }
 
-void BatchPipeline::Submit(Row& row, RowChart&& chart) {
-    std::unique_lock lock(mutex_);
-    const std::size_t index = row.charts.size();
-    row.charts.push_back({std::move(chart.json), {}, chart.path.isEmpty()});
-    if (chart.path.isEmpty()) {
-        return;
+// The in-order stage, with the lock held and released meanwhile; one thread at a time.
+void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
+    if (delivering_) {
+        return;  // the thread delivering looks again before it stops
     }
-    if (writers_.empty()) {
-        lock.unlock();
-        WriteOne(row, index, chart);
-        return;
+    delivering_ = true;
+    for (;;) {
+        while (grouped_ < rows_.size() && rows_[grouped_].drawn &&
+               (group_ == 0 || groupFiles_ < group_)) {
+            for (const Chart& chart : rows_[grouped_].charts) {
+                groupFiles_ += chart.save ? 1 : 0;
+            }
+            ++grouped_;
+        }
+        if (grouped_ == 0) {
+            break;
+        }
+        if (groupFiles_ > 0) {
+            // A group waits to be full only while more charts can come for it; once none can
+            // before the next row is read, waiting would only hold the results back.
+            const bool more = !toDraw_.empty() || drawing_ > 0;
+            if (groupFiles_ < group_ && more) {
+                break;
+            }
+            CommitGroup(lock);
+        }
+        HandOver(lock);
     }
-    if (group_ > 0) {
-        // The drawer writes the file beside its name itself, which costs no more than handing
-        // it over; a committer only waits for the group's flush. A full group not yet taken
-        // holds the drawers back, so that open files stay within the limit.
-        writeSpace_.wait(lock, [&] { return begun_.size() < group_; });
-        ++row.pendingWrites;
-        BeginOne(lock, row, index, chart);
-        return;
-    }
-    writeSpace_.wait(lock, [&] { return toWrite_.size() < writeRoom_; });
-    ++row.pendingWrites;
-    toWrite_.push_back({&row, index, std::move(chart)});
-    writeWork_.notify_one();
+    delivering_ = false;
 }
 
-void BatchPipeline::WriteLoop() {
-    if (group_ > 0) {
-        CommitLoop();
-        return;
-    }
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        writeWork_.wait(lock, [&] { return writersClosing_ || !toWrite_.empty(); });
-        if (toWrite_.empty()) {
-            return;
+// Puts the staged files of the grouped rows in place as one group, without the lock.
+void BatchPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
+    std::vector<Chart*> staged;
+    std::vector<std::unique_ptr<PendingSave>> saves;
+    std::vector<std::optional<Failure>> failures;
+    std::optional<Failure> failedAll;  // why none was put in place
+    try {
+        staged.reserve(groupFiles_);
+        saves.reserve(groupFiles_);
+        for (std::size_t i = 0; i < grouped_; ++i) {
+            for (Chart& chart : rows_[i].charts) {
+                if (chart.save) {
+                    staged.push_back(&chart);
+                    saves.push_back(std::move(chart.save));
+                }
+            }
         }
-        Write write = std::move(toWrite_.front());
-        toWrite_.pop_front();
-        writeSpace_.notify_one();
         lock.unlock();
-        WriteOne(*write.row, write.chart, write.data);
-        write.data = {};  // the chart's bytes go before the next one comes
+        failures = io_.CommitSaves(saves);
+        if (failures.size() != saves.size()) {
+            failures.resize(saves.size());
+        }
+    } catch (...) {
+        failedAll = CaughtFailure();
+    }
+    saves.clear();  // what was not put in place is removed before the rows are told
+    if (!lock.owns_lock()) {
         lock.lock();
-        --write.row->pendingWrites;
-        Settled();
     }
-}
-
-void BatchPipeline::WriteOne(Row& row, std::size_t chart, const RowChart& data) {
-    QString error;
-    bool written = false;
-    try {
-        WriteChart(data, io_);
-        written = true;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::exception& e) {
-        error = FailureText(e);
+    groupFiles_ = 0;
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        staged[i]->failure = failedAll ? failedAll : std::move(failures[i]);
     }
-    const std::lock_guard lock(mutex_);
-    Written(row, chart, written, std::move(error));
-}
-
-// With the lock held.
-void BatchPipeline::Written(Row& row, std::size_t chart, bool written, QString error) {
-    row.charts[chart].written = written;
-    row.charts[chart].error = std::move(error);
-}
-
-// Whether no chart can come for the group before the calling thread adds a row: then waiting
-// for a fuller group would only hold the results back. With the lock held.
-bool BatchPipeline::CommitDue() const {
-    return toDraw_.empty() && drawing_ == 0;
-}
-
-// Commits the groups the drawers fill, each once it is full or once no more charts can come.
-void BatchPipeline::CommitLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        writeWork_.wait(lock, [&] {
-            return writersClosing_ || (!begun_.empty() && (begun_.size() >= group_ || CommitDue()));
-        });
-        if (!begun_.empty()) {
-            CommitBegun(lock);
-        } else if (writersClosing_) {
-            return;
-        }
-    }
-}
-
-// Writes a chart beside its name, with the lock held and released meanwhile; one that fails, or
-// one written at once, is done.
-void BatchPipeline::BeginOne(std::unique_lock<std::mutex>& lock, Row& row, std::size_t chart,
-                             const RowChart& data) {
-    lock.unlock();
-    std::unique_ptr<PendingSave> save;
-    QString error;
-    bool failed = false;
-    try {
-        save = BeginChart(data, io_);
-    } catch (const std::bad_alloc&) {
-        failed = true;
-    } catch (const std::exception& e) {
-        failed = true;
-        error = FailureText(e);
-    }
-    lock.lock();
-    if (save) {
-        try {
-            begun_.push_back({&row, chart, std::move(save)});
-            if (begun_.size() >= group_) {
-                writeWork_.notify_one();
+    for (std::size_t i = 0; i < grouped_; ++i) {
+        for (Chart& chart : rows_[i].charts) {
+            if (chart.save) {  // not reached when the group was gathered
+                chart.save.reset();
+                chart.failure = failedAll;
             }
-            return;
-        } catch (const std::bad_alloc&) {
-            failed = true;  // the save, dropped, removes what it wrote
         }
     }
-    Written(row, chart, !failed, std::move(error));
-    --row.pendingWrites;
-    Settled();
 }
 
-// Puts the files begun so far in place, as one group, without the lock.
-void BatchPipeline::CommitBegun(std::unique_lock<std::mutex>& lock) {
-    std::vector<Begun> group;
-    group.swap(begun_);
-    writeSpace_.notify_all();
-    lock.unlock();
-    std::vector<std::exception_ptr> failures;
-    QString failedAll;  // why none was put in place, when the commit itself failed
-    bool committed = false;
-    {
-        std::vector<std::unique_ptr<PendingSave>> saves;
-        try {
-            saves.reserve(group.size());
-            for (Begun& begun : group) {
-                saves.push_back(std::move(begun.save));
+// Hands the grouped rows over, in order, without the lock.
+void BatchPipeline::HandOver(std::unique_lock<std::mutex>& lock) {
+    while (grouped_ > 0) {
+        Row row = std::move(rows_.front());
+        rows_.pop_front();
+        --grouped_;
+        if (!closing_ && !handOverFailure_) {
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                onResult_(row.number, ResultOf(row));
+            } catch (...) {
+                failure = std::current_exception();
             }
-            failures = io_.CommitSaves(saves);
-            committed = failures.size() == saves.size();
-        } catch (const std::bad_alloc&) {
-        } catch (const std::exception& e) {
-            failedAll = FailureText(e);
-        }
-    }  // what was not put in place is removed before the rows are told
-    lock.lock();
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        const bool written = committed && !failures[i];
-        QString error = committed ? (written ? QString() : TextOf(failures[i])) : failedAll;
-        Written(*group[i].row, group[i].chart, written, std::move(error));
-        --group[i].row->pendingWrites;
+            lock.lock();
+            if (failure) {
+                handOverFailure_ = failure;
+            }
+        }  // else the batch is ending: its files are placed, nobody hears of them
+        // Only now: Finish returns once the last row is handed over, not while it is.
+        inFlight_ -= static_cast<std::size_t>(row.weight);
+        WakeReader();
     }
-    Settled();
+}
+
+RowResult BatchPipeline::ResultOf(Row& row) {
+    if (row.finished) {
+        return std::move(*row.finished);
+    }
+    RowResult result;
+    for (Chart& chart : row.charts) {
+        if (chart.failure) {
+            result.failures.push_back(std::move(*chart.failure));
+        } else {
+            result.json += chart.json;
+            ++result.charts;
+        }
+    }
+    if (row.failure) {
+        result.failures.push_back(std::move(*row.failure));
+    }
+    return result;
 }
 
 }  // namespace bio

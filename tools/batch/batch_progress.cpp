@@ -1,5 +1,6 @@
 #include "tools/batch/batch_progress.h"
 
+#include <unistd.h>
 #include <QString>
 #include <algorithm>
 
@@ -31,6 +32,15 @@ void BatchProgress::Clear() {
     if (shown_) {
         io_.WriteErr("\r\x1b[K");
         SetErrorLineOpen(false);
+    }
+}
+
+void BatchProgress::ClearBeforeOutput() {
+    // Only where standard output shares the terminal: a line going to a file or a pipe must
+    // not take the progress line off the screen.
+    if (shown_ && lastShown_ >= 0 && isatty(STDOUT_FILENO) == 1) {
+        Clear();
+        lastShown_ = -1000;  // shown again at the next update, below what was printed
     }
 }
 

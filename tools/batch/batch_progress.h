@@ -18,6 +18,10 @@ class BatchProgress {
     // Clears the line so that a message stands on its own.
     void Clear();
 
+    // Clears a line shown when standard output is the same terminal, so that what is printed
+    // there (JSON lines) starts a line of its own.
+    void ClearBeforeOutput();
+
   private:
     ToolIo& io_;
     int total_;

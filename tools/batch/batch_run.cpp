@@ -1,8 +1,11 @@
 #include "tools/batch/batch_run.h"
 
+#include <sys/stat.h>
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <unordered_map>
@@ -12,7 +15,6 @@
 #include "chart/shared_glyphs.h"
 #include "output/file_writer.h"
 #include "output/name_target.h"
-#include "tools/batch/batch_count.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"
@@ -22,16 +24,44 @@
 #include "tools/chart_request.h"
 #include "tools/render_row.h"
 #include "tools/tool_messages.h"
+#include "tools/usage_error.h"
 
 namespace bio {
 
 namespace {
+
+// Whether `path` names the file open at `fd` (the batch being read), by any name or link.
+bool IsTheOpenFile(const QString& path, int fd) {
+    struct stat open;
+    struct stat named;
+    return fstat(fd, &open) == 0 && S_ISREG(open.st_mode) &&
+           stat(QFile::encodeName(path).constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// What the first reading of a batch file finds: its columns and its number of data rows.
+struct BatchCount {
+    BatchColumns columns;
+    int rows = 0;
+};
+
+// Reads the whole file once: file names get the digits of the last row's number, and nothing is
+// drawn from a file that is not CSV. Throws UsageError, naming what is wrong and where.
+BatchCount CountBatchRows(std::FILE* file, const QString& fileName) {
+    try {
+        BatchReader reader(file, fileName);
+        return BatchCount{reader.Columns(), reader.CountRest()};
+    } catch (const BatchFileError& e) {
+        throw UsageError(QString::fromUtf8(e.what()));
+    }
+}
 
 // What every row shares.
 struct BatchSettings {
     QString pattern;
     int digits = 1;
     RowSettings charts;
+    int inputDescriptor = -1;  // the batch file, which no row may write
 };
 
 // The files the rows so far will write, so that a row naming one of them again is refused
@@ -74,39 +104,64 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
     try {
         const EntryTexts request = BatchReader::RequestOf(columns, record);
         RequestOutcome outcome = ReadChartRequest(request, FieldNaming::Columns);
-        QString path;
-        if (!outcome.accepted) {
-            refused.errors = outcome.refusal;
-        } else if (!settings.pattern.isEmpty()) {
-            path = BatchFileName(settings.pattern, row, settings.digits);
-            if (const auto clash = claims.Claim(row, ChartPaths(*outcome.accepted, path))) {
-                refused.errors << QStringLiteral("writes the same file as row %1: %2")
-                                      .arg(clash->first)
-                                      .arg(clash->second);
+        std::optional<BirthDate> partner;
+        if (outcome.accepted) {
+            try {
+                partner =
+                    PartnerBirthOf(BatchReader::PartnerOf(columns, record), FieldNaming::Columns);
+            } catch (const FieldError& e) {
+                refused.failures.push_back({QString::fromUtf8(e.what())});
             }
         }
-        if (refused.errors.isEmpty()) {
+        QString path;
+        if (!outcome.accepted) {
+            for (const QString& reason : outcome.refusal) {
+                refused.failures.push_back({reason});
+            }
+        } else if (!refused.failures.empty()) {
+            // the partner's date is refused
+        } else if (!settings.pattern.isEmpty()) {
+            path = BatchFileName(settings.pattern, row, settings.digits);
+            const QStringList paths = ChartPaths(*outcome.accepted, path);
+            const auto input = std::find_if(paths.begin(), paths.end(), [&](const QString& file) {
+                return IsTheOpenFile(file, settings.inputDescriptor);
+            });
+            if (input != paths.end()) {
+                refused.failures.push_back(
+                    {QStringLiteral("%1 is the batch file being read").arg(*input)});
+            } else if (const QString shared = MonthsSharingAFile(paths); !shared.isEmpty()) {
+                refused.failures.push_back({shared});
+            } else if (const auto clash = claims.Claim(row, paths)) {
+                refused.failures.push_back({QStringLiteral("writes the same file as row %1: %2")
+                                                .arg(clash->first)
+                                                .arg(clash->second)});
+            }
+        }
+        if (refused.failures.empty()) {
             accepted = RowRequest{*outcome.accepted,
                                   FieldText(request.I_Meno),
                                   FieldText(request.I_Rodne),
                                   path,
                                   -1,
                                   row,
-                                  nullptr};
+                                  nullptr,
+                                  partner};
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
-    } catch (const std::bad_alloc&) {
-        refused.errors << QStringLiteral("out of memory");  // as a row drawn without memory says
-    } catch (const std::exception& e) {
-        refused.errors << MessageOf(e);
+    } catch (...) {
+        refused.failures.push_back(CaughtFailure());
     }
     if (!accepted) {
         pipeline.AddFinished(row, std::move(refused));
         return;
     }
-    pipeline.Add(row, [request = std::move(*accepted), &settings](RenderContext& context) {
-        return RenderRow(request, settings.charts, context);
-    });
+    const int charts = accepted->state.PeriodMonth == AllMonthsCode ? 12 : 1;
+    pipeline.Add(
+        row,
+        [request = std::move(*accepted), &settings](RenderContext& context) {
+            return RenderRow(request, settings.charts, context);
+        },
+        charts);
 }
 
 // Where the files go, judged by the first row's: a pattern whose folder has {n} in it may
@@ -143,14 +198,14 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     BatchSettings settings;
     settings.pattern = batch.output.output;
     settings.digits = DigitsOf(count.rows);
+    settings.inputDescriptor = fileno(input.file.get());
     settings.charts.format = batch.output.format.value_or(ChartFileFormat::Png);
     settings.charts.json = batch.output.json;
     settings.charts.today = batch.output.today.value_or(QDate::currentDate());
     settings.charts.locale = QLocale::system();
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
-    const BatchPipeline::Threads threads =
-        BatchPipeline::ThreadsFor(batch.jobs, rows, FilesOf(settings), io);
+    const int drawers = BatchPipeline::DrawersFor(batch.jobs, rows);
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;
@@ -160,33 +215,30 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     const auto onResult = [&](int row, const RowResult& result) {
         ++rowsDone;
         charts += result.charts;
-        if (!result.errors.isEmpty()) {
+        if (!result.failures.empty()) {
             anyFailed = true;
             progress.Clear();
-            QStringList lines;
-            for (const QString& error : result.errors) {
-                lines << QStringLiteral("row %1: %2").arg(row).arg(error);
-            }
-            ReportError(io, lines);
+            ReportRowFailures(io, row, result.failures);
         }
         if (!result.json.isEmpty() && !outputLost) {
             try {
+                progress.ClearBeforeOutput();
                 io.WriteOut(result.json);
-            } catch (const std::exception& e) {
+            } catch (const std::exception&) {
                 outputLost = true;
                 progress.Clear();
-                ReportError(io, {MessageOf(e)});
+                ReportFailure(io, CaughtFailure());
             }
         }
         progress.Update(rowsDone, charts, false);
     };
     {
-        BatchPipeline pipeline(threads, io, onResult);
-        if (pipeline.Drawers() + pipeline.Writers() < threads.drawers + threads.writers) {
+        BatchPipeline pipeline(drawers, FilesOf(settings), io, onResult);
+        if (pipeline.Drawers() < drawers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
                                             "the batch goes on with fewer")
-                                 .arg(pipeline.Drawers() + pipeline.Writers())
-                                 .arg(threads.drawers + threads.writers)
+                                 .arg(pipeline.Drawers())
+                                 .arg(drawers)
                                  .arg(pipeline.StartProblem())});
         }
         FileClaims claims;
@@ -194,12 +246,29 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         SharedGlyphs glyphs(
             settings.charts.locale.toString(settings.charts.today, QLocale::ShortFormat));
         BatchReader reader(input.file.get(), input.name);
+        int rowsRead = 0;
         while (const std::optional<BatchRecord> record = reader.Next()) {
+            rowsRead = record->row;
+            if (rowsRead > count.rows) {
+                break;  // rows that came after the count: their names would be padded otherwise
+            }
             if (RowInShard(record->row, batch.shard)) {
                 AddRow(*record, count.columns, settings, claims, glyphs, pipeline);
             }
         }
         pipeline.Finish();
+        // The names were padded to the rows counted: a file that changed while it was drawn
+        // would end quietly short, or draw rows that were never counted.
+        if (rowsRead != count.rows) {
+            progress.Clear();
+            ReportError(io, {QStringLiteral("%1: the file changed while it was read: %2 data rows "
+                                            "counted, %3 found")
+                                 .arg(input.name)
+                                 .arg(count.rows)
+                                 .arg(rowsRead > count.rows ? QStringLiteral("more")
+                                                            : QString::number(rowsRead))});
+            anyFailed = true;
+        }
     }
     progress.Update(rowsDone, charts, true);
     return anyFailed || outputLost ? kExitFailed : kExitOk;
