@@ -22,6 +22,13 @@ double Luminance(QRgb rgb) {
     return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
 }
 
+// The contrast ratio of two colours by WCAG 2.2's relative luminance, from 1 to 21.
+double ContrastRatio(QRgb a, QRgb b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QImage Drawn(const QWidget& control, QStyle::State state, const FocusMark::StyleDrawing& draw) {
     QImage image(control.size(), QImage::Format_RGB32);
     image.fill(control.palette().color(QPalette::Window));
@@ -30,7 +37,7 @@ QImage Drawn(const QWidget& control, QStyle::State state, const FocusMark::Style
     return image;
 }
 
-// The pixels the outline covers, and those it borders inside the control.
+// Whether the pixel lies within `width` pixels of the control's edge.
 bool OnOutline(QSize size, int x, int y, int width) {
     return x < width || y < width || x >= size.width() - width || y >= size.height() - width;
 }
@@ -78,12 +85,6 @@ double WorstContrast(QRgb colour, const QImage& focused, const QImage& unfocused
 }
 
 }  // namespace
-
-double ContrastRatio(QRgb a, QRgb b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 std::optional<QColor> FocusMark::Measure(const QWidget& control, QStyle::State state,
                                          const StyleDrawing& draw) const {

@@ -43,7 +43,4 @@ class FocusMark {
     std::optional<QColor> colour_;
 };
 
-// The contrast ratio of two colours by WCAG 2.2's relative luminance, from 1 to 21.
-double ContrastRatio(QRgb a, QRgb b);
-
 }  // namespace bio

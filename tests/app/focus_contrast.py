@@ -10,12 +10,11 @@ import subprocess
 import sys
 
 
-def rgb(path):
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
-                          capture_output=True, text=True).stdout.split()
-    data = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"],
-                          check=True, capture_output=True).stdout
-    return int(size[0]), data
+def rgb(path, left, top, right, bottom):
+    """The box's pixels, row by row."""
+    crop = f"{right - left}x{bottom - top}+{left}+{top}"
+    return subprocess.run(["convert", path, "-crop", crop, "-alpha", "off", "-depth", "8",
+                           "rgb:-"], check=True, capture_output=True).stdout
 
 
 def luminance(pixel):
@@ -32,16 +31,13 @@ def contrast(a, b):
 
 
 def main():
-    width, focused = rgb(sys.argv[1])
-    _, unfocused = rgb(sys.argv[2])
-    left, top, right, bottom = map(int, sys.argv[3].split(","))
-    ratios = []
-    for y in range(top, bottom):
-        for x in range(left, right):
-            i = 3 * (y * width + x)
-            a, b = tuple(focused[i:i + 3]), tuple(unfocused[i:i + 3])
-            if a != b:
-                ratios.append(contrast(a, b))
+    box = tuple(map(int, sys.argv[3].split(",")))
+    left, top, right, bottom = box
+    focused, unfocused = rgb(sys.argv[1], *box), rgb(sys.argv[2], *box)
+    if len(focused) != len(unfocused) or len(focused) != 3 * (right - left) * (bottom - top):
+        raise SystemExit(f"the box {sys.argv[3]} is not inside both screenshots")
+    ratios = [contrast(tuple(focused[i:i + 3]), tuple(unfocused[i:i + 3]))
+              for i in range(0, len(focused), 3) if focused[i:i + 3] != unfocused[i:i + 3]]
     needed = (right - left) + (bottom - top)
     ratios.sort(reverse=True)
     print(f"{ratios[needed - 1] if len(ratios) >= needed else 1.0:.2f}")

@@ -26,11 +26,11 @@ unset QT_QPA_PLATFORM QT_SCREEN_SCALE_FACTORS QT_SCALE_FACTOR
 start_xvfb
 
 # Prints the contrast of the mark in BOX (left top right bottom in the window) between a fresh
-# screenshot and UNFOCUSED, taking screenshots until it reaches 3:1 or 40 of them did not.
+# screenshot and UNFOCUSED, taking screenshots until it reaches 3:1 or 5 of them did not.
 mark_contrast() {
     local unfocused=$1 left=$(($2 + X)) top=$(($3 + Y)) right=$(($4 + X)) bottom=$(($5 + Y))
     local ratio=0
-    for _ in $(seq 40); do
+    for _ in $(seq 5); do
         import -window root "$work/focused.png"
         ratio=$(python3 "$here/focus_contrast.py" "$work/focused.png" "$unfocused" \
             "$left,$top,$right,$bottom")
