@@ -581,11 +581,6 @@ TEST_F(ToolLimits, PipedBatchIsCheckedAsItIsSpooled) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
-    if (kUnderAsan) {
-        // Under the sanitizer an endless pipe is not refused within the run's wait: not yet
-        // understood, looked into separately.
-        GTEST_SKIP() << "the sanitizer's build does not end on /dev/zero within the wait";
-    }
     const struct {
         const char* what;
         const char* input;  // a shell command whose output is piped in
