@@ -174,6 +174,16 @@ void EntryField::focusOutEvent(QFocusEvent* event) {
     }
 }
 
+void EntryField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    focusMark_.Paint(*this, option.state, [&](QPainter& painter, QStyle::State state) {
+        option.state = state;
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, nullptr);
+    });
+}
+
 void NumericKeyPress(QChar& key, QWidget& target) {
     if (key == QChar(kCarriageReturn)) {
         GiveKeyboardFocus(target);

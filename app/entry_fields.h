@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/error_report.h"
+#include "app/focus_mark.h"
 
 class QKeyEvent;
 
@@ -44,9 +45,11 @@ class EntryField final : public QLineEdit {
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     const ErrorReport& report_;
+    FocusMark focusMark_;
     void ApplyTextInset();
 
     int textInset_ = 1;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
 
 namespace bio {
 
@@ -50,6 +51,16 @@ void PushButton::mousePressEvent(QMouseEvent* event) {
 void PushButton::focusOutEvent(QFocusEvent* event) {
     refuseNextPress_ = false;
     QPushButton::focusOutEvent(event);
+}
+
+void PushButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    focusMark_.Paint(*this, option.state, [&](QPainter& painter, QStyle::State state) {
+        option.state = state;
+        style()->drawControl(QStyle::CE_PushButton, &option, &painter, nullptr);
+    });
 }
 
 }  // namespace bio

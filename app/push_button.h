@@ -2,6 +2,8 @@
 
 #include <QPushButton>
 
+#include "app/focus_mark.h"
+
 namespace bio {
 
 // A push button of the window: pressed by the space bar and by Enter, never a default button.
@@ -22,8 +24,10 @@ class PushButton final : public QPushButton {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
+    FocusMark focusMark_;
     bool refuseNextPress_ = false;
     bool unavailable_ = false;
 };
