@@ -18,6 +18,10 @@ namespace {
 // Files a group commit puts in place at most: enough that a flush of the journal serves many,
 // few enough that a row's result is not held back long.
 constexpr std::size_t kGroupFiles = 64;
+// Groups a window on a disk holds room for. With two, the drawers waited for room while one of
+// them flushed a group: 8,000 rows to ext4 on 8 cores took 2.0 s, against 1.4-1.6 s with eight
+// (1.2-1.4 s before the delivery moved onto the drawers).
+constexpr std::size_t kGroupsInFlight = 8;
 
 // The files the batch may open beside those open now, keeping `spare` for what the program opens
 // meanwhile (a font, a folder to sync).
@@ -100,15 +104,15 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     // The one bound on the rows in flight, counted in charts, since each holds a chart's lines
     // and, staged, an open file: two for each drawer (one in hand and one waiting, so that no
     // drawer waits for the calling thread to read the next row) and two for the thread that
-    // delivers; on a disk also two groups, one whose flush is under way and one filling
-    // meanwhile, so that the drawers go on while the disk works. As staged files stay open until
-    // their commit, on a disk the window also keeps within the limit of open files.
+    // delivers; on a disk also kGroupsInFlight groups, so that the other drawers go on filling
+    // groups while the one delivering waits for a flush. As staged files stay open until their
+    // commit, on a disk the window also keeps within the limit of open files.
     const std::size_t drawing = 2 * drawers_.size() + 2;
     if (files == Files::OnDisk) {
         const std::size_t open = OpenFilesLeft(16);
         stageRoom_ = open;
         group_ = std::clamp<std::size_t>(open > drawing ? (open - drawing) / 2 : 1, 1, kGroupFiles);
-        window_ = std::min(drawing + 2 * group_, std::max<std::size_t>(open, 1));
+        window_ = std::min(drawing + kGroupsInFlight * group_, std::max<std::size_t>(open, 1));
     } else {
         window_ = drawing;
     }
