@@ -2,9 +2,9 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/font_config_preload.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "chart/font_config_preload.h"
 #include "chart/window_font.h"
 
 int main(int argc, char** argv) {

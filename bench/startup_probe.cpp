@@ -2,10 +2,10 @@
 // fractional) at which the window has been shown and painted, then quits. The benchmark script
 // subtracts the moment it launched the process.
 #include "app/application.h"
-#include "app/font_config_preload.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "bench/first_paint_watcher.h"
+#include "chart/font_config_preload.h"
 
 int main(int argc, char** argv) {
     bio::FontConfigPreload fonts;

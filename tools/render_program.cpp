@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "chart/font_config_preload.h"
 #include "chart/window_font.h"
 #include "output/encode_errors.h"
 #include "tools/render_tool.h"
@@ -67,9 +68,11 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     qInstallMessageHandler(QtMessages);
+    FontConfigPreload fonts;  // after the signals are blocked: the thread inherits that
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    fonts.Ready();
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }

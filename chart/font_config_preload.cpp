@@ -1,4 +1,4 @@
-#include "app/font_config_preload.h"
+#include "chart/font_config_preload.h"
 
 #include <fontconfig/fontconfig.h>
 #include <sys/resource.h>
