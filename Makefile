@@ -108,7 +108,7 @@ test-asan: deps-test $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# The fast loop: the unit and style tests of the normal tree, about a minute on 2 cores.
+# The fast loop: the unit and style tests of the normal tree, about half a minute on 2 cores.
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L '^(unit|style)$$'
 

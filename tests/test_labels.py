@@ -3,7 +3,7 @@
 
 `make check` picks its tests by label, so a test with no kind would silently never run there
 (and one with a misspelt kind likewise). Reads the tests as `ctest --show-only=json-v1` lists
-them, gtest cases included; prints every test without a kind; exits 1 if there is one.
+them, GoogleTest suites included; prints every test without a kind; exits 1 if there is one.
 
 The listing runs from a scratch folder whose test file only includes the build tree: ctest
 writes its log under the folder it runs in, and the tree's own log is being written by the
