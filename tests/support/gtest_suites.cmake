@@ -6,7 +6,17 @@
 # Expects: binary, env (the environment list), labels, e2e_suites (suites labelled e2e instead),
 # working_directory, out (the file of add_test calls to write).
 
-cmake_policy(SET CMP0057 NEW) # if(IN_LIST), which a script run alone lacks
+# list(FIND) rather than if(IN_LIST): CTest reads this with no policies set.
+
+if(NOT EXISTS "${binary}")
+    # Not built (a target left out of a partial build): one test that fails saying so, and the
+    # other programs' tests still run.
+    get_filename_component(name "${binary}" NAME)
+    file(WRITE "${out}" "add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])\n"
+                        "set_tests_properties([==[${name}_NOT_BUILT]==] PROPERTIES"
+                        " LABELS [==[${labels}]==])\n")
+    return()
+endif()
 
 execute_process(COMMAND env ${env} "${binary}" --gtest_list_tests
                 WORKING_DIRECTORY "${working_directory}"
@@ -29,7 +39,8 @@ foreach(line IN LISTS lines)
     endif()
     set(suite "${CMAKE_MATCH_1}")
     list(APPEND suites "${suite}")
-    if(suite IN_LIST e2e_suites)
+    list(FIND e2e_suites "${suite}" e2e_at)
+    if(e2e_at GREATER -1)
         set(suite_labels e2e)
     else()
         set(suite_labels "${labels}")
@@ -46,7 +57,8 @@ endif()
 # A suite named for e2e that the program lacks is a misspelling, or a suite renamed: either way
 # its cases would land in the fast loop unseen.
 foreach(suite IN LISTS e2e_suites)
-    if(NOT suite IN_LIST suites)
+    list(FIND suites "${suite}" found_at)
+    if(found_at EQUAL -1)
         message(FATAL_ERROR "${binary} has no suite ${suite} to label e2e")
     endif()
 endforeach()
