@@ -94,18 +94,26 @@ AcSymbolsFunction ChosenAcSymbols() {
 }  // namespace
 
 void AcSymbolsOfPortable(const std::array<std::int16_t, 64>& natural, AcSymbols& out) {
-    out.nonzero = 0;
-    out.tooWide = false;
+    // Zigzag order first, then categories and bits of the coefficients not zero alone: most
+    // are zero, and the others' entries are all the coder reads.
+    std::array<std::int16_t, 64> zigzag;
+    std::uint64_t nonzero = 0;
     for (std::size_t k = 0; k < 64; ++k) {
-        const int value = natural[kNaturalOfZigzag[k]];
-        const auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-        const int category = std::bit_width(magnitude);
+        zigzag[k] = natural[kNaturalOfZigzag[k]];
+        nonzero |= static_cast<std::uint64_t>(zigzag[k] != 0) << k;
+    }
+    out.nonzero = nonzero;
+    int widest = 0;
+    for (std::uint64_t left = nonzero & ~std::uint64_t{1}; left != 0; left &= left - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(left));
+        const int value = zigzag[k];
+        const int category = std::bit_width(static_cast<unsigned>(value < 0 ? -value : value));
         out.category[k] = static_cast<std::uint8_t>(category);
         out.bits[k] = static_cast<std::uint16_t>(
             static_cast<unsigned>(value < 0 ? value - 1 : value) & ((1u << category) - 1));
-        out.nonzero |= static_cast<std::uint64_t>(value != 0) << k;
-        out.tooWide = out.tooWide || (k != 0 && category > kMaxAcCategory);
+        widest = category > widest ? category : widest;
     }
+    out.tooWide = widest > kMaxAcCategory;
 }
 
 void AcSymbolsOf(const std::array<std::int16_t, 64>& natural, AcSymbols& out) {

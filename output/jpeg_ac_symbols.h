@@ -8,7 +8,8 @@ namespace bio {
 // What the Huffman coder needs of a block's AC coefficients, worked out for all of them at
 // once: in zigzag order, which are not zero, and of each its category (the number of bits of
 // its magnitude) and those bits as JPEG writes them (the value when positive, its ones'
-// complement when negative). Entries of zero coefficients are 0.
+// complement when negative). The entries of the DC coefficient and of those that are zero are
+// of no meaning.
 struct AcSymbols {
     std::uint64_t nonzero;  // bit k: zigzag coefficient k (DC included) is not zero
     bool tooWide;           // an AC coefficient beyond ±1023, which baseline JPEG cannot code

@@ -22,7 +22,7 @@ void ExpectSameSymbols(const Natural& block) {
     bio::AcSymbolsOfPortable(block, portable);
     EXPECT_EQ(chosen.nonzero, portable.nonzero);
     EXPECT_EQ(chosen.tooWide, portable.tooWide);
-    for (std::size_t k = 0; k < 64; ++k) {
+    for (std::size_t k = 1; k < 64; ++k) {
         if ((portable.nonzero >> k & 1) != 0) {
             EXPECT_EQ(chosen.category[k], portable.category[k]) << "zigzag " << k;
             EXPECT_EQ(chosen.bits[k], portable.bits[k]) << "zigzag " << k;
