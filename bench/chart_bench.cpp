@@ -185,6 +185,29 @@ void BM_RenderAndEncodeVariedFromTemplate(benchmark::State& st) {
 BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->UseRealTime();
 BENCHMARK(BM_RenderAndEncodeVariedFromTemplate)->ThreadPerCpu()->UseRealTime();
 
+// libjpeg's direct encode alone over the 64 different charts, each drawn outside the timing on
+// the one reused raster (so the raster is in the caches, as a drawer's is): the floor that the
+// JPEG from the template's blocks must beat. scripts/bench-batch runs one process a core of it
+// at once and adds their rates.
+void BM_EncodeVariedDirect(benchmark::State& st) {
+    std::vector<VariedChart> charts = VariedCharts();
+    std::size_t next = 0;
+    QImage image = bio::FreshChartImage();
+    std::vector<QRect> drawn;
+    for (auto _ : st) {
+        st.PauseTiming();
+        VariedChart& chart = charts[next++ % charts.size()];
+        bio::CalcState state = chart.state;
+        bio::ResetToTemplate(image, drawn);
+        bio::RenderChart(state, image, chart.inputs,
+                         bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()), &drawn);
+        st.ResumeTiming();
+        benchmark::DoNotOptimize(bio::EncodeChartJpeg(image));
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_EncodeVariedDirect)->UseRealTime();
+
 // One chart's file from the template's blocks against libjpeg's direct encode of the same
 // raster, over 64 different charts each drawn on one reused raster as a batch's drawer draws
 // them, and encoded both ways right after (which way first alternates), so that the cache and

@@ -10,7 +10,9 @@
 
 #include "chart/assets/chart_template.h"
 #include "output/encode_errors.h"
+#include "output/jpeg_ac_symbols.h"
 #include "output/jpeg_coefficients.h"
+#include "output/jpeg_entropy.h"
 #include "output/jpeg_export.h"
 #include "output/jpeg_mcu_blocks.h"
 
@@ -23,25 +25,19 @@ constexpr int kMcuSide = 16;
 // The blocks of the three components laid out as libjpeg lays them out, with row pointers.
 class Planes {
   public:
-    Planes(int mcuColumns, int mcuRows) : mcuColumns_(mcuColumns), mcuRows_(mcuRows) {
+    Planes(int mcuColumns, int mcuRows) : mcuColumns_(mcuColumns) {
         const auto columns = static_cast<unsigned>(mcuColumns);
         const auto rows = static_cast<unsigned>(mcuRows);
         Make(0, 2 * columns, 2 * rows);
         Make(1, columns, rows);
         Make(2, columns, rows);
     }
-    Planes(const Planes& other) : Planes(other.mcuColumns_, other.mcuRows_) {
-        for (std::size_t ci = 0; ci < 3; ++ci) {
-            blocks_[ci] = other.blocks_[ci];
-        }
-    }
-    Planes& operator=(const Planes&) = delete;
 
     const CoefficientPlanes& View() const { return view_; }
 
     // Block `which` of MCU `index`: its four luminance blocks left to right, top to bottom,
     // then Cb and Cr, as McuBlocks holds them.
-    JpegBlock& BlockOf(int index, int which) {
+    const JpegBlock& BlockOf(int index, int which) const {
         const auto mx = static_cast<std::size_t>(index % mcuColumns_);
         const auto my = static_cast<std::size_t>(index / mcuColumns_);
         if (which < 4) {
@@ -51,9 +47,6 @@ class Planes {
         }
         return blocks_[static_cast<std::size_t>(which - 3)]
                       [my * static_cast<std::size_t>(mcuColumns_) + mx];
-    }
-    const JpegBlock& BlockOf(int index, int which) const {
-        return const_cast<Planes*>(this)->BlockOf(index, which);
     }
 
   private:
@@ -67,43 +60,152 @@ class Planes {
     }
 
     int mcuColumns_;
-    int mcuRows_;
     std::vector<JpegBlock> blocks_[3];
     std::vector<JpegBlock*> rows_[3];
     CoefficientPlanes view_{};
 };
 
-// What every chart shares: the template's coefficients and the quantisation steps.
-struct TemplateCoefficients {
-    Planes planes;
+constexpr int kBlocksPerMcu = 6;
+
+// The component of block `which` of an MCU (Y, Y, Y, Y, Cb, Cr), and its tables' number.
+constexpr std::size_t ComponentOf(int which) {
+    return which < 4 ? 0 : static_cast<std::size_t>(which - 3);
+}
+constexpr std::size_t TablesOf(int which) {
+    return which < 4 ? 0 : 1;
+}
+
+// What every chart shares: the template's file cut at its coded bits, where each of its
+// blocks begins in those bits and where its AC coefficients do, its DC coefficients, and the
+// tables.
+struct TemplateFile {
+    std::vector<unsigned char> header;      // the bytes before the coded bits
+    std::vector<std::uint8_t> bits;         // the coded bits without stuffed bytes, 8 bytes spare
+    std::vector<std::uint32_t> blockStart;  // a bit a block, and the end of the last one
+    std::vector<std::uint32_t> acStart;     // a bit a block
+    std::vector<std::int16_t> dc;           // a coefficient a block
+    std::array<HuffmanCodes, 2> dcCodes;
+    std::array<HuffmanCodes, 2> acCodes;
     FloatDivisors divisors;
     int width;
     int height;
+    int mcuColumns;
+    int mcuCount;
 };
 
-std::unique_ptr<const TemplateCoefficients> ReadTemplateCoefficients() {
-    const QImage& plain = ChartTemplate();
-    const std::vector<unsigned char> file = EncodeChartJpeg(plain);
-    auto made = std::make_unique<TemplateCoefficients>(
-        TemplateCoefficients{Planes(plain.width() / kMcuSide, plain.height() / kMcuSide),
-                             FloatDivisors{}, plain.width(), plain.height()});
-    const CoefficientsRead read =
-        ReadChartCoefficients(file.data(), file.size(), made->planes.View());
+using DcPredictors = std::array<int, 3>;
+
+std::size_t FirstBlockOf(int mcu) {
+    return static_cast<std::size_t>(mcu) * kBlocksPerMcu;
+}
+
+// Told where each block's DC and AC coefficients begin; charts need not know.
+struct NoMarks {
+    void operator()(bool /*acBegins*/) const {}
+};
+
+// Codes the six blocks of an MCU, given in natural order.
+template <typename Marks = NoMarks>
+void CodeMcu(EntropyWriter& writer, const McuBlocks& natural, DcPredictors& lastDc,
+             const TemplateFile& plain, Marks mark = {}) {
+    writer.ReserveBlocks(kBlocksPerMcu);
+    AcSymbols symbols;
+    for (int which = 0; which < kBlocksPerMcu; ++which) {
+        const JpegBlock& block = natural[static_cast<std::size_t>(which)];
+        AcSymbolsOf(block, symbols);
+        mark(false);
+        writer.Dc(block[0], lastDc[ComponentOf(which)], plain.dcCodes[TablesOf(which)]);
+        mark(true);
+        writer.Ac(symbols, plain.acCodes[TablesOf(which)]);
+    }
+}
+
+// The DC predictors after MCU `index` of the template: its last block of each component.
+DcPredictors TemplatePredictorsAfter(const TemplateFile& plain, int index) {
+    const std::size_t first = FirstBlockOf(index);
+    return {plain.dc[first + 3], plain.dc[first + 4], plain.dc[first + 5]};
+}
+
+[[noreturn]] void ThrowNotAChartFile() {
+    throw std::runtime_error("the template's file is not laid out as a chart file");
+}
+
+std::unique_ptr<const TemplateFile> ReadTemplateFile() {
+    const QImage& image = ChartTemplate();
+    const std::vector<unsigned char> file = EncodeChartJpeg(image);
+    auto made = std::make_unique<TemplateFile>();
+    TemplateFile& plain = *made;
+    plain.width = image.width();
+    plain.height = image.height();
+    plain.mcuColumns = plain.width / kMcuSide;
+    plain.mcuCount = plain.mcuColumns * (plain.height / kMcuSide);
+
+    const Planes planes(plain.mcuColumns, plain.height / kMcuSide);
+    const CoefficientsRead read = ReadChartCoefficients(file.data(), file.size(), planes.View());
     if (read.failed) {
         if (read.msgCode == 0) {
-            throw std::runtime_error("the template's file is not laid out as a chart file");
+            ThrowNotAChartFile();
         }
         ThrowJpegFailure(read.msgCode);
     }
-    made->divisors = DivisorsOf(read.lumaTable, read.chromaTable);
+    plain.divisors = DivisorsOf(read.lumaTable, read.chromaTable);
+    for (std::size_t t = 0; t < 2; ++t) {
+        if (!MakeHuffmanCodes(read.dcTables[t], plain.dcCodes[t]) ||
+            !MakeHuffmanCodes(read.acTables[t], plain.acCodes[t]) ||
+            !CodesEverySymbol(plain.dcCodes[t], plain.acCodes[t])) {
+            throw std::runtime_error("the template's Huffman tables cannot code every chart");
+        }
+    }
+    constexpr std::size_t kEndMarker = 2;
+    if (read.headerSize + kEndMarker > file.size() || file[file.size() - 2] != 0xff ||
+        file[file.size() - 1] != 0xd9) {
+        ThrowNotAChartFile();
+    }
+    plain.header.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(read.headerSize));
+
+    // The template coded again here must give libjpeg's bits, or no chart could copy them.
+    std::vector<std::uint8_t> coded;
+    EntropyWriter writer(coded, 0);
+    DcPredictors lastDc{};
+    const auto blocks = FirstBlockOf(plain.mcuCount);
+    plain.blockStart.reserve(blocks + 1);
+    plain.acStart.reserve(blocks);
+    plain.dc.reserve(blocks);
+    McuBlocks natural;
+    for (int index = 0; index < plain.mcuCount; ++index) {
+        for (int which = 0; which < kBlocksPerMcu; ++which) {
+            natural[static_cast<std::size_t>(which)] = planes.BlockOf(index, which);
+            plain.dc.push_back(natural[static_cast<std::size_t>(which)][0]);
+        }
+        CodeMcu(writer, natural, lastDc, plain, [&](bool acBegins) {
+            const auto bit = static_cast<std::uint32_t>(writer.BitsWritten());
+            (acBegins ? plain.acStart : plain.blockStart).push_back(bit);
+        });
+    }
+    plain.blockStart.push_back(static_cast<std::uint32_t>(writer.BitsWritten()));
+    coded.resize(writer.Finish());
+    const auto codedBegin = file.begin() + static_cast<std::ptrdiff_t>(read.headerSize);
+    const auto codedEnd = file.end() - kEndMarker;
+    if (writer.Overflowed() || !std::equal(coded.begin(), coded.end(), codedBegin, codedEnd)) {
+        throw std::runtime_error("the template's coded bits differ from libjpeg's");
+    }
+
+    // The same bits with the stuffed zero after each 0xff taken out, for copying.
+    plain.bits.reserve(coded.size() + 8);
+    for (auto at = codedBegin; at != codedEnd; ++at) {
+        plain.bits.push_back(*at);
+        if (*at == 0xff) {
+            ++at;
+        }
+    }
+    plain.bits.resize(plain.bits.size() + 8, 0);
     return made;
 }
 
-const TemplateCoefficients& TheTemplate() {
+const TemplateFile& TheTemplate() {
     // Made once, by whichever thread comes first; a failure is thrown again at the next call.
-    static const std::unique_ptr<const TemplateCoefficients> coefficients =
-        ReadTemplateCoefficients();
-    return *coefficients;
+    static const std::unique_ptr<const TemplateFile> file = ReadTemplateFile();
+    return *file;
 }
 
 bool IsTemplateShaped(const QImage& chart) {
@@ -111,47 +213,6 @@ bool IsTemplateShaped(const QImage& chart) {
     return chart.format() == QImage::Format_RGB32 && chart.size() == plain.size() &&
            plain.width() % kMcuSide == 0 && plain.height() % kMcuSide == 0;
 }
-
-// A thread's own copy of the template's planes, which a chart's MCUs are patched into and
-// restored from, and the output buffer, both kept from one chart to the next.
-struct Workspace {
-    explicit Workspace(const TemplateCoefficients& plain) : planes(plain.planes) {}
-    ~Workspace() { std::free(buffer.data); }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-
-    Planes planes;
-    KeptBuffer buffer;
-};
-
-Workspace& ThreadWorkspace(const TemplateCoefficients& plain) {
-    thread_local std::unique_ptr<Workspace> workspace;
-    if (!workspace) {
-        workspace = std::make_unique<Workspace>(plain);
-    }
-    return *workspace;
-}
-
-// Puts the template's blocks back into the MCUs a chart patched, also when its write failed.
-class RestoreMcus {
-  public:
-    RestoreMcus(Planes& planes, const Planes& plain, const std::vector<int>& mcus)
-        : planes_(planes), plain_(plain), mcus_(mcus) {}
-    ~RestoreMcus() {
-        for (const int index : mcus_) {
-            for (int which = 0; which < 6; ++which) {
-                planes_.BlockOf(index, which) = plain_.BlockOf(index, which);
-            }
-        }
-    }
-    RestoreMcus(const RestoreMcus&) = delete;
-    RestoreMcus& operator=(const RestoreMcus&) = delete;
-
-  private:
-    Planes& planes_;
-    const Planes& plain_;
-    const std::vector<int>& mcus_;
-};
 
 // Whether two MCUs have the same 16 x 16 pixels.
 bool SamePixels(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std::uint32_t* b,
@@ -164,38 +225,84 @@ bool SamePixels(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std::uint3
     return true;
 }
 
-std::vector<unsigned char> EncodeOverTemplate(const QImage& chart,
-                                              const std::vector<QRect>& drawn) {
-    const TemplateCoefficients& plain = TheTemplate();
-    Workspace& workspace = ThreadWorkspace(plain);
+// Writes the chart's coded bits: each MCU it changed is coded from its pixels, and each run of
+// MCUs it left as they were is the template's bits copied, but for the run's first MCU, which
+// is coded again when it follows a changed one (its DC differences start from another value).
+// Returns the end of the bits in `out`, written from byte `at` on, or 0 where a coefficient is
+// beyond what the tables code (libjpeg refuses it too).
+std::size_t WriteCodedBits(const QImage& chart, const std::vector<QRect>& drawn,
+                           const TemplateFile& plain, std::vector<unsigned char>& out,
+                           std::size_t at) {
     const std::vector<int> dirty = DirtyMcusOf(drawn, plain.width, plain.height);
-    const RestoreMcus restore(workspace.planes, plain.planes, dirty);
     const auto* bits = reinterpret_cast<const std::uint32_t*>(chart.constBits());
     const std::ptrdiff_t pixelsPerRow = chart.bytesPerLine() / 4;
-    const int mcuColumns = plain.width / kMcuSide;
     const QImage& plainImage = ChartTemplate();
     const auto* plainBits = reinterpret_cast<const std::uint32_t*>(plainImage.constBits());
     const std::ptrdiff_t plainPerRow = plainImage.bytesPerLine() / 4;
-    McuBlocks blocks;
+
+    EntropyWriter writer(out, at);
+    DcPredictors lastDc{};
+    bool templatesPredictors = true;  // lastDc is what the template had before MCU `next`
+    int next = 0;
+    const auto templateUpTo = [&](int end) {
+        if (next >= end) {
+            return;
+        }
+        const std::size_t first = FirstBlockOf(next);
+        const std::uint32_t endBit = plain.blockStart[FirstBlockOf(end)];
+        if (templatesPredictors) {
+            writer.CopyBits(plain.bits.data(), plain.blockStart[first], endBit);
+        } else {
+            // Only the first block of each component has another DC difference: code those
+            // three again and copy all else, the first MCU's AC coefficients included.
+            writer.Dc(plain.dc[first], lastDc[0], plain.dcCodes[0]);
+            writer.CopyBits(plain.bits.data(), plain.acStart[first], plain.blockStart[first + 4]);
+            writer.Dc(plain.dc[first + 4], lastDc[1], plain.dcCodes[1]);
+            writer.CopyBits(plain.bits.data(), plain.acStart[first + 4],
+                            plain.blockStart[first + 5]);
+            writer.Dc(plain.dc[first + 5], lastDc[2], plain.dcCodes[1]);
+            writer.CopyBits(plain.bits.data(), plain.acStart[first + 5], endBit);
+        }
+        lastDc = TemplatePredictorsAfter(plain, end - 1);
+        templatesPredictors = true;
+        next = end;
+    };
+    McuBlocks natural;
     for (const int index : dirty) {
-        const std::ptrdiff_t x = (index % mcuColumns) * kMcuSide;
-        const std::ptrdiff_t y = (index / mcuColumns) * kMcuSide;
-        if (SamePixels(bits + y * pixelsPerRow + x, pixelsPerRow, plainBits + y * plainPerRow + x,
-                       plainPerRow)) {
-            continue;  // drawn on, yet as the template was: its blocks stand
+        const std::ptrdiff_t x = (index % plain.mcuColumns) * kMcuSide;
+        const std::ptrdiff_t y = (index / plain.mcuColumns) * kMcuSide;
+        const std::uint32_t* mcu = bits + y * pixelsPerRow + x;
+        if (SamePixels(mcu, pixelsPerRow, plainBits + y * plainPerRow + x, plainPerRow)) {
+            continue;  // drawn on, yet as the template was: its bits stand
         }
-        ComputeMcuBlocks(bits + y * pixelsPerRow + x, pixelsPerRow, plain.divisors, blocks);
-        for (int which = 0; which < 6; ++which) {
-            workspace.planes.BlockOf(index, which) = blocks[static_cast<std::size_t>(which)];
-        }
+        templateUpTo(index);
+        ComputeMcuBlocks(mcu, pixelsPerRow, plain.divisors, natural);
+        CodeMcu(writer, natural, lastDc, plain);
+        templatesPredictors = false;
+        next = index + 1;
     }
-    const CoefficientsWritten written =
-        WriteChartCoefficients(workspace.planes.View(), static_cast<unsigned>(plain.width),
-                               static_cast<unsigned>(plain.height), workspace.buffer);
-    if (written.failed) {
-        ThrowJpegFailure(written.msgCode);
+    templateUpTo(plain.mcuCount);
+    const std::size_t end = writer.Finish();
+    return writer.Overflowed() ? 0 : end;
+}
+
+std::vector<unsigned char> EncodeOverTemplate(const QImage& chart,
+                                              const std::vector<QRect>& drawn) {
+    const TemplateFile& plain = TheTemplate();
+    // Kept from one chart to the next: it grows to the largest file once.
+    thread_local std::vector<unsigned char> scratch;
+    const std::size_t end = WriteCodedBits(chart, drawn, plain, scratch, plain.header.size());
+    if (end == 0) {
+        return EncodeChartJpeg(chart);  // which throws as libjpeg refuses the same coefficient
     }
-    return std::vector<unsigned char>(workspace.buffer.data, workspace.buffer.data + written.size);
+    std::vector<unsigned char> file(end + 2);
+    std::copy(plain.header.begin(), plain.header.end(), file.begin());
+    std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(plain.header.size()),
+              scratch.begin() + static_cast<std::ptrdiff_t>(end),
+              file.begin() + static_cast<std::ptrdiff_t>(plain.header.size()));
+    file[end] = 0xff;
+    file[end + 1] = 0xd9;  // the end of the image
+    return file;
 }
 
 // The probe of the check at first use: the template with, over about a third of its MCUs,

@@ -6,12 +6,13 @@
 
 namespace bio {
 
-// A chart's JPEG file made from the template's own coefficients: a chart differs from the
-// template (ChartTemplate) only where it was drawn on, and JPEG codes each 16 x 16 MCU from its
-// own pixels, so only the MCUs the drawing touched are transformed and quantised again; the
-// rest are the template's, read once from its own file. The bytes are always those of
+// A chart's JPEG file made from the template's own file: a chart differs from the template
+// (ChartTemplate) only where it was drawn on, and JPEG codes each 16 x 16 MCU from its own
+// pixels, so only the MCUs the drawing changed are transformed, quantised and Huffman-coded;
+// for every run of the others the template's coded bits are copied, with only the DC
+// differences that start a run coded again. The bytes are always those of
 // EncodeChartJpeg(chart): where this process cannot make them so (the check at first use finds
-// a libjpeg that rounds or transforms otherwise), every chart takes the direct encode.
+// a libjpeg that rounds, transforms or codes otherwise), every chart takes the direct encode.
 
 // The MCUs touched by the areas `drawn`, in row order, for a `width` x `height` image whose
 // sides are multiples of 16: MCU (column, row) is row * (width / 16) + column.
