@@ -1,6 +1,7 @@
 #include "output/template_jpeg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -395,7 +396,12 @@ ChartJpegRoute ChartJpegRouteInUse() {
 
 std::vector<unsigned char> EncodeDrawnChartJpeg(const QImage& chart,
                                                 const std::vector<QRect>& drawn) {
-    if (!IsTemplateShaped(chart) || ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {
+    // The route's start encodes the template itself and checks a probe both ways, 17 ms and
+    // 900 page faults in a process that makes one chart: the direct encode is quicker for a
+    // process's first chart, so the route starts at its second.
+    static std::atomic<bool> firstChart{true};
+    if (firstChart.exchange(false, std::memory_order_relaxed) || !IsTemplateShaped(chart) ||
+        ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {
         return EncodeChartJpeg(chart);
     }
     try {

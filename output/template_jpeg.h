@@ -19,7 +19,9 @@ namespace bio {
 std::vector<int> DirtyMcusOf(const std::vector<QRect>& drawn, int width, int height);
 
 // EncodeChartJpeg(chart), for a chart that was a copy of the template on which only the areas
-// in `drawn` were painted since. Any other image is encoded directly. Throws as EncodeChartJpeg.
+// in `drawn` were painted since. Any other image is encoded directly, and so is the first
+// chart of a process, which the route's start would cost more than it saves. Throws as
+// EncodeChartJpeg.
 std::vector<unsigned char> EncodeDrawnChartJpeg(const QImage& chart,
                                                 const std::vector<QRect>& drawn);
 

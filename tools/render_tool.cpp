@@ -116,8 +116,8 @@ namespace {
 QByteArray JpegRouteLine() {
     return ChartJpegRouteInUse() == ChartJpegRoute::kTemplateBlocks
                ? QByteArrayLiteral(
-                     "biorhythm-render: JPEG files are made from the template's "
-                     "blocks (checked against the direct encode)\n")
+                     "biorhythm-render: JPEG files after the first are made from the "
+                     "template's blocks (checked against the direct encode)\n")
                : QByteArrayLiteral(
                      "biorhythm-render: JPEG files are encoded whole: the "
                      "template's blocks did not give the direct encode's bytes "

@@ -82,8 +82,8 @@ TEST_F(JpegBytes, VerboseSaysTheRouteTheCheckChose) {
         EXPECT_EQ(run.err, simd == "1"
                                ? "biorhythm-render: JPEG files are encoded whole: the template's "
                                  "blocks did not give the direct encode's bytes here\n"
-                               : "biorhythm-render: JPEG files are made from the template's "
-                                 "blocks (checked against the direct encode)\n");
+                               : "biorhythm-render: JPEG files after the first are made from the "
+                                 "template's blocks (checked against the direct encode)\n");
     }
     EXPECT_TRUE(Read("v.jpg") == Cjpeg(Path("v.png")));
 }
