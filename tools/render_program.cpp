@@ -3,7 +3,9 @@
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
+#include "chart/assets/chart_template.h"
 #include "chart/font_config_preload.h"
 #include "chart/window_font.h"
 #include "output/encode_errors.h"
@@ -72,11 +74,15 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
+    // Fontconfig's thread most often still loads here: the chart's raster is made meanwhile, so
+    // that mapping its memory (300 page faults, slow in a virtual machine) is off the chart's
+    // time.
+    QImage raster = BlankChartRaster();
     fonts.Ready();
     if (const QString problem = bio::WindowFontProblem(); !problem.isEmpty()) {
         bio::ReportError(io, {QStringLiteral("warning: ") + problem});
     }
-    return bio::RunRenderTool(*arguments, io);
+    return bio::RunRenderTool(*arguments, io, std::move(raster));
 }
 
 }  // namespace bio

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <utility>
 
 #include "output/file_writer.h"
 #include "output/template_jpeg.h"
@@ -19,7 +20,7 @@ namespace bio {
 
 namespace {
 
-int RunSingle(const SingleRun& single, ToolIo& io) {
+int RunSingle(const SingleRun& single, ToolIo& io, QImage raster) {
     RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
     if (!outcome.accepted) {
         ReportError(io, outcome.refusal);
@@ -46,6 +47,10 @@ int RunSingle(const SingleRun& single, ToolIo& io) {
                              nullptr,
                              single.partner};
     RenderContext context;
+    if (!raster.isNull()) {
+        context.raster = std::move(raster);
+        context.drawn = {context.raster.rect()};  // none of it is the template's yet
+    }
     const RenderedRow drawn = RenderRow(request, settings, context);
     // Each chart is written whether or not its JSON line can be, and the line follows its file.
     bool jsonLost = false;
@@ -140,7 +145,7 @@ int AnswerWithoutRunning(const QStringList& arguments, ToolIo& io) {
     });
 }
 
-int RunRenderTool(const QStringList& arguments, ToolIo& io) {
+int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster) {
     const int answered = AnswerWithoutRunning(arguments, io);
     if (answered >= 0) {
         return answered;
@@ -155,8 +160,12 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io) {
         if ((batch != nullptr ? batch->output : std::get<SingleRun>(options).output).verbose) {
             io.WriteErr(JpegRouteLine());
         }
-        const int status =
-            batch != nullptr ? RunBatch(*batch, io) : RunSingle(std::get<SingleRun>(options), io);
+        if (batch != nullptr) {
+            raster = QImage();
+        }
+        const int status = batch != nullptr
+                               ? RunBatch(*batch, io)
+                               : RunSingle(std::get<SingleRun>(options), io, std::move(raster));
         io.SyncFiles();
         return status;
     });

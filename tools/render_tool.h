@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 #include <optional>
 
@@ -14,8 +15,10 @@ namespace bio {
 std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, ToolIo& io);
 
 // The whole command-line renderer after the GUI side has started: parses the arguments (program
-// name first), runs them and returns the exit status. Never throws.
-int RunRenderTool(const QStringList& arguments, ToolIo& io);
+// name first), runs them and returns the exit status. Never throws. `raster`, when not null,
+// is the memory a single request's charts are drawn on (BlankChartRaster); a batch's drawers
+// make their own, and it is freed.
+int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster = {});
 
 // The usage check alone, for the time before the GUI side starts: writes the message and returns
 // kExitUsage for a wrong command line, or writes help or version and returns kExitOk; returns

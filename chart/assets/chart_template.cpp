@@ -119,16 +119,21 @@ void DrawLabels(QImage& image) {
     }
 }
 
-QImage DrawTemplate() {
+// White paper of the chart's size at 96 pixels per inch; null when memory runs out.
+QImage WhiteRaster() {
     QImage image(kChartWidth, kChartHeight, QImage::Format_RGB32);
+    image.fill(kWhite);  // a null image fills nothing
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
+QImage DrawTemplate() {
+    QImage image = WhiteRaster();
     if (image.isNull()) {
         // Qt gives a null image when memory runs out; its rows are written directly below.
         throw std::bad_alloc();
     }
-    image.fill(kWhite);
-    // 96 pixels per inch.
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
     DrawAxes(image);
     DrawArrows(image);
     DrawTableGrid(image);
@@ -146,6 +151,10 @@ const QImage& ChartTemplate() {
 
 QImage FreshChartImage() {
     return ChartTemplate();
+}
+
+QImage BlankChartRaster() {
+    return WhiteRaster();
 }
 
 namespace {

@@ -12,6 +12,12 @@ const QImage& ChartTemplate();
 // A fresh, independent copy of the template to draw a chart on.
 QImage FreshChartImage();
 
+// An image of the template's size, format and resolution with pixels of its own, every one of
+// them written once, for ResetToTemplate to fill (its whole area counting as drawn). Made while
+// a thread would only wait, it takes the mapping of a raster's memory (a page fault a 4 KiB
+// page) out of the first chart's time. Null when memory runs out.
+QImage BlankChartRaster();
+
 // Makes `image` a fresh copy of the template like FreshChartImage, but reuses its pixels when it
 // holds a raster of the template's kind of its own: a batch of thousands of charts then draws
 // them all on the same memory.

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "chart/assets/template_lettering.h"
 #include "chart/chart_canvas.h"
@@ -325,6 +326,22 @@ TEST(ResetToTemplate, GivesTheTemplateAgainOnTheSameMemory) {
     bio::ResetToTemplate(shared);
     EXPECT_EQ(shared, bio::ChartTemplate());
     EXPECT_EQ(other.pixel(1, 1), bio::ChartTemplate().pixel(1, 1));
+}
+
+// A raster made before the template, its whole area counted as drawn, becomes the template on
+// its own memory, resolution included (a PNG file carries it): what the tool's first chart is
+// drawn on.
+TEST(ResetToTemplate, MakesABlankRasterTheTemplateOnItsOwnMemory) {
+    QImage image = bio::BlankChartRaster();
+    ASSERT_FALSE(image.isNull());
+    const uchar* own = image.constBits();
+    std::vector<QRect> drawn = {image.rect()};
+    bio::ResetToTemplate(image, drawn);
+    EXPECT_EQ(image, bio::ChartTemplate());
+    EXPECT_EQ(image.dotsPerMeterX(), bio::ChartTemplate().dotsPerMeterX());
+    EXPECT_EQ(image.dotsPerMeterY(), bio::ChartTemplate().dotsPerMeterY());
+    EXPECT_EQ(image.constBits(), own);
+    EXPECT_TRUE(drawn.empty());
 }
 
 }  // namespace
