@@ -306,8 +306,11 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
 
 TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
     for (const bool groups : {false, true}) {
-        // Four: every drawer starts and the delivering thread does not.
+        // Four: every drawer starts and, on a disk, the delivering thread does not.
         for (const int startable : {0, 1, 2, 3, 4}) {
+            if (startable == 4 && !groups) {
+                continue;  // files written whole: the drawers deliver, no other thread starts
+            }
             SCOPED_TRACE(testing::Message()
                          << startable << " threads start, group commits " << groups);
             int started = 0;

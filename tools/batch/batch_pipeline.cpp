@@ -105,9 +105,12 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
         }
         drawers_.push_back(std::move(drawer));
     }
-    // Only beside drawers, and once they all started: without them the calling thread draws and
-    // delivers each row, and a system that refused a drawer would refuse this thread too.
-    if (!drawers_.empty() && startProblem_.isEmpty()) {
+    // Only where a delivery waits for flushes, and only beside drawers that all started: without
+    // them the calling thread draws and delivers each row, and a system that refused a drawer
+    // would refuse this thread too. Where files are written whole, waking a thread for each row
+    // cost more than the drawers delivering: 8,000 rows to /dev/shm took 1.50 s against 1.39 s
+    // (medians of 5).
+    if (files == Files::OnDisk && !drawers_.empty() && startProblem_.isEmpty()) {
         deliverer_ = TryStart(start, [this] { DeliverLoop(); });
     }
     // The one bound on the rows in flight, counted in charts, since each holds a chart's lines

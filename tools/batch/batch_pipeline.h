@@ -31,13 +31,13 @@ struct RowResult {
 //   2. draw: a pool of drawers draws and encodes them, each on its own raster, as many at once as
 //      there are drawers; a drawer then writes the row's files: whole where a flush never waits
 //      (a folder in memory, standard output, a descriptor name), else staged beside their names;
-//   3. deliver: in row order, on a thread of its own, the staged files of the rows done so far
-//      are put in place as one group (ToolIo::CommitSaves), then each row's result is handed
-//      over (its JSON lines, its failures, the progress), each only once its files are in place.
-//      So no drawer waits for a flush.
+//   3. deliver: in row order, the staged files of the rows done so far are put in place as one
+//      group (ToolIo::CommitSaves), then each row's result is handed over (its JSON lines, its
+//      failures, the progress), each only once its files are in place. On a disk a thread of its
+//      own delivers, so that no drawer waits for a flush; elsewhere, and where the system refuses
+//      that thread, whichever thread finished the oldest row delivers, one at a time.
 //
-// Threads that cannot be started are done without: with no delivering thread whichever thread
-// finished the oldest row delivers, one at a time; with no drawer the calling thread draws each
+// Threads that cannot be started are done without: with no drawer the calling thread draws each
 // row as it is added. A failure inside a row, running out of memory included, is that row's; it
 // never ends the process.
 class BatchPipeline {
