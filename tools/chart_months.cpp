@@ -41,18 +41,28 @@ QString BatchFileName(const QString& pattern, int row, int digits) {
                         QStringLiteral("%1").arg(row, digits, 10, QLatin1Char('0')));
 }
 
-QString MonthsSharingAFile(const QStringList& paths) {
+QList<QByteArray> ReplacedFileIdentities(const QStringList& paths) {
     QList<QByteArray> identities;
+    identities.reserve(paths.size());
     for (const QString& path : paths) {
-        const QByteArray identity = ReplacedFileIdentity(path);
-        const qsizetype earlier = identity.isEmpty() ? -1 : identities.indexOf(identity);
-        if (earlier >= 0) {
+        identities << ReplacedFileIdentity(path);
+    }
+    return identities;
+}
+
+QString MonthsSharingAFile(const QStringList& paths, const QList<QByteArray>& identities) {
+    for (qsizetype i = 0; i < identities.size(); ++i) {
+        const qsizetype earlier = identities[i].isEmpty() ? -1 : identities.indexOf(identities[i]);
+        if (earlier >= 0 && earlier < i) {
             return QStringLiteral("%1 and %2 are one file: two months cannot both be written")
-                .arg(paths[earlier], path);
+                .arg(paths[earlier], paths[i]);
         }
-        identities << identity;
     }
     return {};
+}
+
+QString MonthsSharingAFile(const QStringList& paths) {
+    return MonthsSharingAFile(paths, ReplacedFileIdentities(paths));
 }
 
 }  // namespace bio

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +25,11 @@ QStringList ChartPaths(const CalcState& state, const QString& path);
 // refusal that says which; else empty. Writing both would leave one month where two were asked
 // for.
 QString MonthsSharingAFile(const QStringList& paths);
+// The same over the ReplacedFileIdentities of `paths`, for a caller that needs them too.
+QString MonthsSharingAFile(const QStringList& paths, const QList<QByteArray>& identities);
+
+// ReplacedFileIdentity of each of `paths`, in order.
+QList<QByteArray> ReplacedFileIdentities(const QStringList& paths);
 
 // "{n}" of a batch's pattern replaced by the row number, zero-padded to `digits`.
 QString BatchFileName(const QString& pattern, int row, int digits);

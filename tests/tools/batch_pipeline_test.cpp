@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -41,7 +42,7 @@ using bio::RowResult;
 // Keeps what the pipeline writes, and fails the writes of the names it is told to: those under
 // "fail/" when written, those under "late/" when committed. With `commitGroups`, a file only
 // takes its name at the commit of its group, and the groups are kept.
-class RecordingIo final : public bio::ToolIo {
+class RecordingIo : public bio::ToolIo {
   public:
     explicit RecordingIo(bool commitGroups = false) : commitGroups_(commitGroups) {}
     using ToolIo::WriteOut;
@@ -305,7 +306,11 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
 
 TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
     for (const bool groups : {false, true}) {
-        for (const int startable : {0, 1, 2, 3}) {
+        // Four: every drawer starts and, on a disk, the delivering thread does not.
+        for (const int startable : {0, 1, 2, 3, 4}) {
+            if (startable == 4 && !groups) {
+                continue;  // files written whole: the drawers deliver, no other thread starts
+            }
             SCOPED_TRACE(testing::Message()
                          << startable << " threads start, group commits " << groups);
             int started = 0;
@@ -412,6 +417,85 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
     }
     EXPECT_EQ(committed, static_cast<std::size_t>(kRows - 1));  // all but the one that failed
     EXPECT_LE(groups.size(), static_cast<std::size_t>(kRows / 20)) << "commits of a few files";
+}
+
+// Commits groups as RecordingIo does, but holds the first one until released.
+class HeldCommitIo final : public RecordingIo {
+  public:
+    HeldCommitIo() : RecordingIo(true) {}
+    std::vector<std::optional<bio::Failure>> CommitSaves(
+        std::span<const std::unique_ptr<bio::PendingSave>> saves) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (!heldOnce_) {
+                heldOnce_ = true;
+                holding_ = true;
+                changed_.wait(lock, [&] { return released_; });
+                holding_ = false;
+            }
+        }
+        return RecordingIo::CommitSaves(saves);
+    }
+    bool Holding() {
+        const std::lock_guard lock(mutex_);
+        return holding_;
+    }
+    void Release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool heldOnce_ = false;
+    bool holding_ = false;
+    bool released_ = false;
+};
+
+// No drawer waits for a flush: while a group's commit waits for the disk, every drawer goes on
+// drawing the rows after it.
+TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
+    HeldCommitIo io;
+    constexpr int kDrawers = 3;
+    constexpr int kRows = 400;
+    Delivered delivered;
+    std::mutex mutex;
+    std::set<std::thread::id> drewWhileHeld;
+    {
+        BatchPipeline pipeline(kDrawers, BatchPipeline::Files::OnDisk, io, delivered.Recorder());
+        ASSERT_EQ(pipeline.Drawers(), kDrawers);
+        ASSERT_GT(pipeline.Window(), pipeline.Group() + 2 * kDrawers);
+        std::thread reader([&] {
+            for (int row = 1; row <= kRows; ++row) {
+                pipeline.Add(row, [row, &io, &mutex, &drewWhileHeld](RenderContext&) {
+                    std::this_thread::sleep_for(200us);
+                    if (io.Holding()) {
+                        const std::lock_guard lock(mutex);
+                        drewWhileHeld.insert(std::this_thread::get_id());
+                    }
+                    return OneChart(row, FileOf(row));
+                });
+            }
+            pipeline.Finish();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto drawers = [&] {
+            const std::lock_guard lock(mutex);
+            return drewWhileHeld.size();
+        };
+        while (drawers() < kDrawers && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(drawers(), static_cast<std::size_t>(kDrawers));
+        io.Release();
+        reader.join();
+    }
+    EXPECT_EQ(delivered.order, OneTo(kRows));
+    EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(kRows));
 }
 
 // A row that adds nothing to draw for a while (a slow pipe) still gets its files in place and

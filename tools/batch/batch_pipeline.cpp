@@ -18,9 +18,10 @@ namespace {
 // Files a group commit puts in place at most: enough that a flush of the journal serves many,
 // few enough that a row's result is not held back long.
 constexpr std::size_t kGroupFiles = 64;
-// Groups a window on a disk holds room for. With two, the drawers waited for room while one of
-// them flushed a group: 8,000 rows to ext4 on 8 cores took 2.0 s, against 1.4-1.6 s with eight
-// (1.2-1.4 s before the delivery moved onto the drawers).
+// Groups a window on a disk holds room for: the drawers fill the next ones while the delivering
+// thread commits one. Its commits, one after another, are what a batch on a disk waits for
+// (8,000 rows to ext4 on 8 cores: 1.2-1.4 s of commits in 1.4-1.5 s), so the room evens out
+// their uneven lengths: with four groups the batch took 1.65 s, with eight 1.41 s (medians of 5).
 constexpr std::size_t kGroupsInFlight = 8;
 
 // The files the batch may open beside those open now, keeping `spare` for what the program opens
@@ -62,9 +63,9 @@ int ThreadsTheAddressSpaceAllows() {
     // Its raster, its encoder, the headroom and the arena of 64 MiB that malloc may reserve for it.
     constexpr unsigned long long kEachThread = 96ULL << 20;
     const unsigned long long left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    // The calling thread keeps a share for itself.
+    // The calling thread and the delivering thread keep a share each.
     const unsigned long long threads = left / (stackSize + kEachThread);
-    return threads > 1 ? static_cast<int>(std::min<unsigned long long>(threads - 1, INT_MAX)) : 0;
+    return threads > 2 ? static_cast<int>(std::min<unsigned long long>(threads - 2, INT_MAX)) : 0;
 }
 
 }  // namespace
@@ -82,30 +83,41 @@ std::thread BatchPipeline::StartThread(std::function<void()> body) {
     return std::thread(std::move(body));
 }
 
-std::vector<std::thread> BatchPipeline::Start(int count, const ThreadStarter& start) {
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        try {
-            threads.push_back(start([this] { DrawLoop(); }));
-        } catch (const std::system_error& e) {
-            // A limit on threads (ulimit -u) or on memory for their stacks.
-            startProblem_ = QString::fromLocal8Bit(e.code().message().c_str());
-            break;
-        }
+// Starts a thread running `body`; when the system refuses, says why and returns none.
+std::thread BatchPipeline::TryStart(const ThreadStarter& start, std::function<void()> body) {
+    try {
+        return start(std::move(body));
+    } catch (const std::system_error& e) {
+        // A limit on threads (ulimit -u) or on memory for their stacks.
+        startProblem_ = QString::fromLocal8Bit(e.code().message().c_str());
+        return {};
     }
-    return threads;
 }
 
 BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onResult,
                              const ThreadStarter& start)
     : io_(io), onResult_(std::move(onResult)) {
-    drawers_ = Start(drawers, start);
+    drawers_.reserve(static_cast<std::size_t>(std::max(drawers, 0)));
+    for (int i = 0; i < drawers; ++i) {
+        std::thread drawer = TryStart(start, [this] { DrawLoop(); });
+        if (!drawer.joinable()) {
+            break;
+        }
+        drawers_.push_back(std::move(drawer));
+    }
+    // Only where a delivery waits for flushes, and only beside drawers that all started: without
+    // them the calling thread draws and delivers each row, and a system that refused a drawer
+    // would refuse this thread too. Where files are written whole, waking a thread for each row
+    // cost more than the drawers delivering: 8,000 rows to /dev/shm took 1.50 s against 1.39 s
+    // (medians of 5).
+    if (files == Files::OnDisk && !drawers_.empty() && startProblem_.isEmpty()) {
+        deliverer_ = TryStart(start, [this] { DeliverLoop(); });
+    }
     // The one bound on the rows in flight, counted in charts, since each holds a chart's lines
     // and, staged, an open file: two for each drawer (one in hand and one waiting, so that no
     // drawer waits for the calling thread to read the next row) and two for the thread that
-    // delivers; on a disk also kGroupsInFlight groups, so that the other drawers go on filling
-    // groups while the one delivering waits for a flush. As staged files stay open until their
+    // delivers; on a disk also kGroupsInFlight groups, so that the drawers go on filling groups
+    // while the delivering thread waits for a flush. As staged files stay open until their
     // commit, on a disk the window also keeps within the limit of open files.
     const std::size_t drawing = 2 * drawers_.size() + 2;
     if (files == Files::OnDisk) {
@@ -126,6 +138,14 @@ BatchPipeline::~BatchPipeline() {
     drawWork_.notify_all();
     for (std::thread& thread : drawers_) {
         thread.join();
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        drawersDone_ = true;
+    }
+    deliverWork_.notify_one();
+    if (deliverer_.joinable()) {
+        deliverer_.join();
     }
 }
 
@@ -149,8 +169,7 @@ void BatchPipeline::Add(int row, Render render, int charts) {
     DrawRow(added, ownContext_);
     lock.lock();
     --drawing_;
-    added.drawn = true;
-    Deliver(lock);
+    Drawn(lock, added);
 }
 
 void BatchPipeline::AddFinished(int row, RowResult result) {
@@ -160,9 +179,8 @@ void BatchPipeline::AddFinished(int row, RowResult result) {
     Row& added = rows_.emplace_back();
     added.number = row;
     added.finished = std::move(result);
-    added.drawn = true;
     inFlight_ += 1;
-    Deliver(lock);
+    Drawn(lock, added);
 }
 
 void BatchPipeline::Finish() {
@@ -218,8 +236,33 @@ void BatchPipeline::DrawLoop() {
         DrawRow(row, context);
         lock.lock();
         --drawing_;
-        row.drawn = true;
+        Drawn(lock, row);
+    }
+}
+
+// The delivering thread: delivers whenever rows were drawn, until the drawers have stopped and
+// the last row is delivered.
+void BatchPipeline::DeliverLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        deliverWork_.wait(lock, [&] { return deliverDue_ || drawersDone_; });
+        deliverDue_ = false;
         Deliver(lock);
+        if (drawersDone_) {
+            return;  // every row was drawn: Deliver took them all
+        }
+    }
+}
+
+// With the lock held, once `row` is drawn: delivers, or wakes the delivering thread when the row
+// is the next one it waits for, or when no more charts can come for its group.
+void BatchPipeline::Drawn(std::unique_lock<std::mutex>& lock, Row& row) {
+    row.drawn = true;
+    if (!deliverer_.joinable()) {
+        Deliver(lock);
+    } else if (&row == &rows_[grouped_] || (toDraw_.empty() && drawing_ == 0)) {
+        deliverDue_ = true;
+        deliverWork_.notify_one();
     }
 }
 

@@ -31,14 +31,15 @@ struct RowResult {
 //   2. draw: a pool of drawers draws and encodes them, each on its own raster, as many at once as
 //      there are drawers; a drawer then writes the row's files: whole where a flush never waits
 //      (a folder in memory, standard output, a descriptor name), else staged beside their names;
-//   3. deliver: in row order, whichever thread finished the oldest row puts the staged files of
-//      the rows done so far in place as one group (ToolIo::CommitSaves), then hands each row's
-//      result over (its JSON lines, its failures, the progress), each only once its files are in
-//      place. Only one thread delivers at a time.
+//   3. deliver: in row order, the staged files of the rows done so far are put in place as one
+//      group (ToolIo::CommitSaves), then each row's result is handed over (its JSON lines, its
+//      failures, the progress), each only once its files are in place. On a disk a thread of its
+//      own delivers, so that no drawer waits for a flush; elsewhere, and where the system refuses
+//      that thread, whichever thread finished the oldest row delivers, one at a time.
 //
-// Threads that cannot be started are done without: with no drawer the calling thread draws
-// each row as it is added. A failure inside a row, running out of memory included, is that
-// row's; it never ends the process.
+// Threads that cannot be started are done without: with no drawer the calling thread draws each
+// row as it is added. A failure inside a row, running out of memory included, is that row's; it
+// never ends the process.
 class BatchPipeline {
   public:
     // Draws one row's charts with the drawing thread's context.
@@ -65,7 +66,7 @@ class BatchPipeline {
     BatchPipeline& operator=(const BatchPipeline&) = delete;
 
     int Drawers() const { return static_cast<int>(drawers_.size()); }
-    // Why some drawers did not start; empty when all did.
+    // Why some threads did not start; empty when all did.
     const QString& StartProblem() const { return startProblem_; }
 
     // Adds the next row (rows come numbered 1, 2, 3 ...), of `charts` charts, once there is room
@@ -101,9 +102,11 @@ class BatchPipeline {
         std::optional<Failure> failure;  // why the rest of its charts were not drawn
     };
 
-    std::vector<std::thread> Start(int count, const ThreadStarter& start);
+    std::thread TryStart(const ThreadStarter& start, std::function<void()> body);
     void DrawLoop();
+    void DeliverLoop();
     void DrawRow(Row& row, std::unique_ptr<RenderContext>& context);
+    void Drawn(std::unique_lock<std::mutex>& lock, Row& row);
     void AwaitRoom(std::unique_lock<std::mutex>& lock, std::size_t weight);
     void AwaitInFlight(std::unique_lock<std::mutex>& lock, std::size_t level);
     void RethrowHandOverFailure() const;
@@ -120,19 +123,23 @@ class BatchPipeline {
     std::size_t group_ = 0;
     std::size_t stageRoom_ = 0;  // files a drawer may stage at once (open-file limit)
     std::mutex mutex_;
-    std::condition_variable drawWork_;    // drawers wait for rows
-    std::condition_variable handedOver_;  // the calling thread waits for room, or the end
-    std::deque<Row> rows_;                // added and not yet handed over, in order
-    std::deque<Row*> toDraw_;             // rows waiting for a drawer
-    int drawing_ = 0;                     // rows a drawer has in hand
-    std::size_t inFlight_ = 0;            // the weight of rows_
-    std::size_t grouped_ = 0;             // the first rows, drawn, whose files are in the group
-    std::size_t groupFiles_ = 0;          // their staged files
+    std::condition_variable drawWork_;     // drawers wait for rows
+    std::condition_variable deliverWork_;  // the delivering thread waits for rows drawn
+    std::condition_variable handedOver_;   // the calling thread waits for room, or the end
+    std::deque<Row> rows_;                 // added and not yet handed over, in order
+    std::deque<Row*> toDraw_;              // rows waiting for a drawer
+    int drawing_ = 0;                      // rows a drawer has in hand
+    std::size_t inFlight_ = 0;             // the weight of rows_
+    std::size_t grouped_ = 0;              // the first rows, drawn, whose files are in the group
+    std::size_t groupFiles_ = 0;           // their staged files
     bool delivering_ = false;
+    bool deliverDue_ = false;  // rows were drawn that the delivering thread has not looked at
     std::optional<std::size_t> readerAwaits_;  // the weight in flight the calling thread waits for
     bool closing_ = false;
+    bool drawersDone_ = false;            // closing, and every drawer has stopped
     std::exception_ptr handOverFailure_;  // what OnResult threw, for the calling thread
     std::vector<std::thread> drawers_;
+    std::thread deliverer_;                      // not joinable when the system refused it
     std::unique_ptr<RenderContext> ownContext_;  // the calling thread's, when it draws
 };
 

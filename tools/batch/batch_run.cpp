@@ -69,24 +69,30 @@ struct BatchSettings {
 // kept as a hash (a few bytes per file, not the name).
 class FileClaims {
   public:
-    // The earlier row that claimed one of `paths`, with that path; else claims them all.
-    std::optional<std::pair<int, QString>> Claim(int row, const QStringList& paths) {
+    // Why the row cannot write `paths`: two of its months are one file, or an earlier row claimed
+    // one of them; else claims them all and returns an empty text. Each path is resolved once.
+    QString Claim(int row, const QStringList& paths) {
+        const QList<QByteArray> identities = ReplacedFileIdentities(paths);
+        if (QString shared = MonthsSharingAFile(paths, identities); !shared.isEmpty()) {
+            return shared;
+        }
         std::vector<std::size_t> keys;
-        for (const QString& path : paths) {
-            const QByteArray identity = ReplacedFileIdentity(path);
-            if (identity.isEmpty()) {
+        for (qsizetype i = 0; i < identities.size(); ++i) {
+            if (identities[i].isEmpty()) {
                 continue;  // its folder cannot be reached: the write fails and says so
             }
-            const std::size_t key = qHash(identity, kSeed);
+            const std::size_t key = qHash(identities[i], kSeed);
             if (const auto found = claimed_.find(key); found != claimed_.end()) {
-                return std::pair{found->second, path};
+                return QStringLiteral("writes the same file as row %1: %2")
+                    .arg(found->second)
+                    .arg(paths[i]);
             }
             keys.push_back(key);
         }
         for (const std::size_t key : keys) {
             claimed_.emplace(key, row);
         }
-        return std::nullopt;
+        return {};
     }
 
   private:
@@ -129,12 +135,8 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
             if (input != paths.end()) {
                 refused.failures.push_back(
                     {QStringLiteral("%1 is the batch file being read").arg(*input)});
-            } else if (const QString shared = MonthsSharingAFile(paths); !shared.isEmpty()) {
-                refused.failures.push_back({shared});
-            } else if (const auto clash = claims.Claim(row, paths)) {
-                refused.failures.push_back({QStringLiteral("writes the same file as row %1: %2")
-                                                .arg(clash->first)
-                                                .arg(clash->second)});
+            } else if (QString refusal = claims.Claim(row, paths); !refusal.isEmpty()) {
+                refused.failures.push_back({std::move(refusal)});
             }
         }
         if (refused.failures.empty()) {
