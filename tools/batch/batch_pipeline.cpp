@@ -72,7 +72,12 @@ int ThreadsTheAddressSpaceAllows() {
 
 int BatchPipeline::DrawersFor(int jobs, int rows) {
     const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-    const int drawers = std::clamp(jobs > 0 ? jobs : cores, 1, std::max(rows, 1));
+    // The calling thread reads and shapes the rows, about a twentieth of a drawer's work each:
+    // from eight cores on it keeps most of one busy, and a drawer on that core too measured
+    // slower (8 cores, 8,000 rows: 7 drawers 775 ms in RAM and 1,502 ms on disk, 8 drawers 828
+    // and 1,598 ms, 6 drawers 895 ms in RAM).
+    const int byDefault = cores - cores / 8;
+    const int drawers = std::clamp(jobs > 0 ? jobs : byDefault, 1, std::max(rows, 1));
     // Each drawer may hold a file open while it writes one whole (ulimit -n); a few stay for the
     // fonts the drawing opens on its way.
     const int descriptors = static_cast<int>(std::clamp<std::size_t>(OpenFilesLeft(4), 1, INT_MAX));
