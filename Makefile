@@ -116,7 +116,7 @@ check: build
 test: build test-asan
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-# Unhardened, as the figures in the README were measured.
+# Unhardened, as the figures in docs/performance.md were measured.
 bench: deps-bench
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIORHYTHM_BENCH=ON \
 	  -DBIORHYTHM_HARDENING=OFF -DBIORHYTHM_WERROR=$(WERROR)
