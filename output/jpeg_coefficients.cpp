@@ -54,9 +54,9 @@ bool LaidOutAsPlanes(const jpeg_decompress_struct& cinfo, const CoefficientPlane
     return cinfo.comps_in_scan == 3 && cinfo.restart_interval == 0 && !cinfo.arith_code;
 }
 
-void CopyHuffmanSpec(const JHUFF_TBL& table, HuffmanSpec& spec) {
-    std::memcpy(spec.lengths.data(), table.bits, spec.lengths.size());
-    std::memcpy(spec.symbols.data(), table.huffval, spec.symbols.size());
+void CopyHuffmanTable(const JHUFF_TBL& library, HuffmanTable& table) {
+    std::memcpy(table.lengths.data(), library.bits, table.lengths.size());
+    std::memcpy(table.symbols.data(), library.huffval, table.symbols.size());
 }
 
 bool RunReader(ReadJob* job) {
@@ -82,8 +82,8 @@ bool RunReader(ReadJob* job) {
         job->result.chromaTable[i] = job->cinfo.quant_tbl_ptrs[1]->quantval[i];
     }
     for (std::size_t t = 0; t < 2; ++t) {
-        CopyHuffmanSpec(*job->cinfo.dc_huff_tbl_ptrs[t], job->result.dcTables[t]);
-        CopyHuffmanSpec(*job->cinfo.ac_huff_tbl_ptrs[t], job->result.acTables[t]);
+        CopyHuffmanTable(*job->cinfo.dc_huff_tbl_ptrs[t], job->result.dcTables[t]);
+        CopyHuffmanTable(*job->cinfo.ac_huff_tbl_ptrs[t], job->result.acTables[t]);
     }
     for (std::size_t ci = 0; ci < 3; ++ci) {
         const CoefficientPlane& plane = (*job->planes)[ci];

@@ -32,8 +32,8 @@ struct CoefficientsRead {
     std::array<std::uint16_t, 64> lumaTable;
     std::array<std::uint16_t, 64> chromaTable;
     // Its Huffman tables, luminance's first, and the bytes before its coded bits.
-    std::array<HuffmanSpec, 2> dcTables;
-    std::array<HuffmanSpec, 2> acTables;
+    std::array<HuffmanTable, 2> dcTables;
+    std::array<HuffmanTable, 2> acTables;
     std::size_t headerSize;
 };
 

@@ -80,17 +80,17 @@ inline void PutSymbol(Sink& sink, std::uint32_t entry, int category, std::uint32
 
 }  // namespace
 
-bool MakeHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes) {
+bool MakeHuffmanCodes(const HuffmanTable& table, HuffmanCodes& codes) {
     codes.entry.fill(0);
     // Codes of each length in turn, counting up, one bit longer at each new length.
     std::uint32_t code = 0;
     std::size_t symbol = 0;
     for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < spec.lengths[static_cast<std::size_t>(length)]; ++i) {
-            if (symbol >= spec.symbols.size() || code >= (std::uint32_t{1} << length)) {
+        for (int i = 0; i < table.lengths[static_cast<std::size_t>(length)]; ++i) {
+            if (symbol >= table.symbols.size() || code >= (std::uint32_t{1} << length)) {
                 return false;
             }
-            const std::uint8_t value = spec.symbols[symbol++];
+            const std::uint8_t value = table.symbols[symbol++];
             if (codes.entry[value] != 0) {
                 return false;  // a symbol given twice
             }

@@ -16,7 +16,7 @@ namespace bio {
 
 // A Huffman table as a file's DHT segment gives it: how many codes of each length 1..16
 // (lengths[0] unused), then the symbols in code order.
-struct HuffmanSpec {
+struct HuffmanTable {
     std::array<std::uint8_t, 17> lengths;
     std::array<std::uint8_t, 256> symbols;
 };
@@ -27,8 +27,8 @@ struct HuffmanCodes {
     std::array<std::uint32_t, 256> entry;
 };
 
-// The canonical codes of `spec`. Returns false for a table that is not a valid one.
-bool MakeHuffmanCodes(const HuffmanSpec& spec, HuffmanCodes& codes);
+// The canonical codes of `table`. Returns false for a table that is not a valid one.
+bool MakeHuffmanCodes(const HuffmanTable& table, HuffmanCodes& codes);
 
 // Whether `dc` codes every DC difference of 8-bit samples (categories 0..11) and `ac` every run
 // and size (end of block, sixteen zeros, runs 0..15 of sizes 1..10): the writer then never meets

@@ -88,14 +88,14 @@ TEST(JpegAcSymbols, CategoriesBitsAndZigzagOrderAreTheStandards) {
 
 // The luminance DC table of the standard (its annex K) and its codes.
 TEST(JpegHuffmanCodes, TheStandardLuminanceDcTableGivesItsCodes) {
-    bio::HuffmanSpec spec{};
+    bio::HuffmanTable table{};
     const std::uint8_t lengths[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
-    std::copy(std::begin(lengths), std::end(lengths), spec.lengths.begin());
+    std::copy(std::begin(lengths), std::end(lengths), table.lengths.begin());
     for (std::uint8_t i = 0; i < 12; ++i) {
-        spec.symbols[i] = i;
+        table.symbols[i] = i;
     }
     bio::HuffmanCodes codes;
-    ASSERT_TRUE(bio::MakeHuffmanCodes(spec, codes));
+    ASSERT_TRUE(bio::MakeHuffmanCodes(table, codes));
     struct Expected {
         int symbol;
         std::uint32_t code;
@@ -110,11 +110,11 @@ TEST(JpegHuffmanCodes, TheStandardLuminanceDcTableGivesItsCodes) {
 }
 
 TEST(JpegHuffmanCodes, TablesThatAreNoPrefixCodeAreRefused) {
-    bio::HuffmanSpec tooMany{};
+    bio::HuffmanTable tooMany{};
     tooMany.lengths[1] = 3;  // three codes of one bit
     bio::HuffmanCodes codes;
     EXPECT_FALSE(bio::MakeHuffmanCodes(tooMany, codes));
-    bio::HuffmanSpec twice{};
+    bio::HuffmanTable twice{};
     twice.lengths[2] = 2;
     twice.symbols[0] = 7;
     twice.symbols[1] = 7;
@@ -153,14 +153,14 @@ TEST(JpegEntropyWriter, CopiedBitsAtAnyAlignmentAreStuffedAsTheStandardSays) {
     const auto bitOf = [&](std::size_t i) { return (stream[i / 8] >> (7 - i % 8) & 1) != 0; };
     stream.resize(stream.size() + 8);  // the copy reads up to 8 bytes past its last bit
 
-    bio::HuffmanSpec spec{};
-    spec.lengths[2] = 1;  // category 0 as "00"
-    spec.lengths[3] = 5;  // categories 1..5 as 010..110
+    bio::HuffmanTable table{};
+    table.lengths[2] = 1;  // category 0 as "00"
+    table.lengths[3] = 5;  // categories 1..5 as 010..110
     for (std::uint8_t i = 0; i < 6; ++i) {
-        spec.symbols[i] = i;
+        table.symbols[i] = i;
     }
     bio::HuffmanCodes dc;
-    ASSERT_TRUE(bio::MakeHuffmanCodes(spec, dc));
+    ASSERT_TRUE(bio::MakeHuffmanCodes(table, dc));
 
     for (int round = 0; round < 200; ++round) {
         std::vector<std::uint8_t> out(3, 0xaa);  // written after what is already there
