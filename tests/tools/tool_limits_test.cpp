@@ -460,8 +460,6 @@ TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
     EXPECT_EQ(Read("c2.png"), reference_);
 }
 
-// JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
-// batch: there is no name to number.
 // Two months of one period-99 request that are one file (a link between them) would leave one
 // month where two were asked for: refused before anything is written, in a single run and in a
 // batch's row alike, while the other rows go on.
@@ -520,6 +518,8 @@ TEST_F(ToolLimits, RowWritingTheBatchFileIsRefused) {
     }
 }
 
+// JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
+// batch: there is no name to number.
 TEST_F(ToolLimits, JsonAloneWritesNoFile) {
     WriteFile("in.csv", QByteArray(kHeader) + "15,6,1980,A,,99,2000\n");
     const ToolRun single = RunShell(
