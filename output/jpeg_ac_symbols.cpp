@@ -21,8 +21,6 @@ constexpr std::array<std::uint8_t, 64> kNaturalOfZigzag = {
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-constexpr int kMaxAcCategory = 10;
-
 #if BIO_AC_SYMBOLS_AVX512
 #define BIO_AVX512 __attribute__((target("avx512f,avx512bw,avx512cd")))
 

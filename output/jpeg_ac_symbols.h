@@ -5,6 +5,9 @@
 
 namespace bio {
 
+// The widest AC coefficient baseline JPEG codes: ±1023, ten bits.
+constexpr int kMaxAcCategory = 10;
+
 // What the Huffman coder needs of a block's AC coefficients, worked out for all of them at
 // once: in zigzag order, which are not zero, and of each its category (the number of bits of
 // its magnitude) and those bits as JPEG writes them (the value when positive, its ones'
@@ -12,7 +15,7 @@ namespace bio {
 // of no meaning.
 struct AcSymbols {
     std::uint64_t nonzero;  // bit k: zigzag coefficient k (DC included) is not zero
-    bool tooWide;           // an AC coefficient beyond ±1023, which baseline JPEG cannot code
+    bool tooWide;           // an AC coefficient beyond kMaxAcCategory's bits
     std::array<std::uint8_t, 64> category;
     std::array<std::uint16_t, 64> bits;
 };

@@ -9,7 +9,6 @@ namespace bio {
 namespace {
 
 constexpr int kMaxDcCategory = 11;
-constexpr int kMaxAcCategory = 10;
 constexpr std::uint8_t kEndOfBlock = 0x00;
 constexpr std::uint8_t kSixteenZeros = 0xf0;
 // The most a block can take: a DC code and its bits, 63 AC codes of 16 bits and their 10.

@@ -9,6 +9,7 @@
 
 #include "output/jpeg_ac_symbols.h"
 #include "output/jpeg_entropy.h"
+#include "tests/output/jpeg_annex_k.h"
 
 namespace {
 
@@ -86,14 +87,17 @@ TEST(JpegAcSymbols, CategoriesBitsAndZigzagOrderAreTheStandards) {
     EXPECT_FALSE(symbols.tooWide);
 }
 
+// A table as the standard's annex K types it, laid out as a file's DHT segment gives it.
+bio::HuffmanTable TableOf(const bio::test::HuffmanTable& annex) {
+    bio::HuffmanTable table{};
+    std::copy(annex.bits.begin(), annex.bits.end(), table.lengths.begin() + 1);
+    std::copy(annex.values.begin(), annex.values.end(), table.symbols.begin());
+    return table;
+}
+
 // The luminance DC table of the standard (its annex K) and its codes.
 TEST(JpegHuffmanCodes, TheStandardLuminanceDcTableGivesItsCodes) {
-    bio::HuffmanTable table{};
-    const std::uint8_t lengths[17] = {0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
-    std::copy(std::begin(lengths), std::end(lengths), table.lengths.begin());
-    for (std::uint8_t i = 0; i < 12; ++i) {
-        table.symbols[i] = i;
-    }
+    const bio::HuffmanTable table = TableOf(bio::test::kAnnexK3LuminanceDc);
     bio::HuffmanCodes codes;
     ASSERT_TRUE(bio::MakeHuffmanCodes(table, codes));
     struct Expected {
