@@ -291,13 +291,15 @@ FloatDivisors DivisorsOf(const std::array<std::uint16_t, 64>& lumaTable,
 }
 
 void ComputeMcuBlocks(const std::uint32_t* pixels, std::ptrdiff_t pixelsPerRow,
-                      const FloatDivisors& divisors, McuBlocks& out) {
+                      const FloatDivisors& divisors, McuBlocks& out, unsigned keptLuma) {
     Samples samples;
     ConvertAndDownsample(pixels, pixelsPerRow, samples);
-    CodeBlock(&samples.y[0][0], 16, divisors.luma, out[0]);
-    CodeBlock(&samples.y[0][8], 16, divisors.luma, out[1]);
-    CodeBlock(&samples.y[8][0], 16, divisors.luma, out[2]);
-    CodeBlock(&samples.y[8][8], 16, divisors.luma, out[3]);
+    for (int i = 0; i < 4; ++i) {
+        if ((keptLuma >> i & 1u) == 0) {
+            CodeBlock(&samples.y[8 * (i / 2)][8 * (i % 2)], 16, divisors.luma,
+                      out[static_cast<std::size_t>(i)]);
+        }
+    }
     CodeBlock(&samples.cb[0][0], 8, divisors.chroma, out[4]);
     CodeBlock(&samples.cr[0][0], 8, divisors.chroma, out[5]);
 }

@@ -26,9 +26,10 @@ FloatDivisors DivisorsOf(const std::array<std::uint16_t, 64>& lumaTable,
 
 // The six blocks of the MCU whose top-left pixel is `pixels` (QImage::Format_RGB32 words, rows
 // `pixelsPerRow` apart): the four luminance blocks in the order left-top, right-top,
-// left-bottom, right-bottom, then Cb and Cr.
+// left-bottom, right-bottom, then Cb and Cr. Luminance block i is left as it was where bit i
+// of `keptLuma` is set: a caller that knows it already need not pay for its transform.
 using McuBlocks = std::array<JpegBlock, 6>;
 void ComputeMcuBlocks(const std::uint32_t* pixels, std::ptrdiff_t pixelsPerRow,
-                      const FloatDivisors& divisors, McuBlocks& out);
+                      const FloatDivisors& divisors, McuBlocks& out, unsigned keptLuma = 0);
 
 }  // namespace bio

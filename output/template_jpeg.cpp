@@ -215,15 +215,48 @@ bool IsTemplateShaped(const QImage& chart) {
            plain.width() % kMcuSide == 0 && plain.height() % kMcuSide == 0;
 }
 
-// Whether two MCUs have the same 16 x 16 pixels.
-bool SamePixels(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std::uint32_t* b,
-                std::ptrdiff_t bPerRow) {
+constexpr unsigned kAllLuma = 0xf;
+
+// Which of an MCU's four 8 x 8 luminance areas have the same pixels in `a` and `b`, a bit each
+// in the order of McuBlocks.
+unsigned SameLumaAreas(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std::uint32_t* b,
+                       std::ptrdiff_t bPerRow) {
+    constexpr int kHalf = kMcuSide / 2;
+    constexpr std::size_t kHalfBytes = kHalf * sizeof *a;
+    unsigned same = kAllLuma;
     for (int row = 0; row < kMcuSide; ++row) {
-        if (std::memcmp(a + row * aPerRow, b + row * bPerRow, kMcuSide * sizeof *a) != 0) {
-            return false;
+        const std::uint32_t* left = a + row * aPerRow;
+        const std::uint32_t* plainLeft = b + row * bPerRow;
+        const unsigned top = row < kHalf ? 0 : 2;
+        if (std::memcmp(left, plainLeft, kHalfBytes) != 0) {
+            same &= ~(1u << top);
+        }
+        if (std::memcmp(left + kHalf, plainLeft + kHalf, kHalfBytes) != 0) {
+            same &= ~(2u << top);
         }
     }
-    return true;
+    return same;
+}
+
+// Codes an MCU of a chart whose luminance blocks flagged in `keptLuma` have the template's
+// pixels: those take their DC difference anew and the template's AC bits as they are.
+void CodeChartMcu(EntropyWriter& writer, const McuBlocks& natural, unsigned keptLuma,
+                  std::size_t first, DcPredictors& lastDc, const TemplateFile& plain) {
+    writer.ReserveBlocks(kBlocksPerMcu);
+    AcSymbols symbols;
+    for (int which = 0; which < kBlocksPerMcu; ++which) {
+        const std::size_t block = first + static_cast<std::size_t>(which);
+        const std::size_t tables = TablesOf(which);
+        if (which < 4 && (keptLuma >> which & 1u) != 0) {
+            writer.Dc(plain.dc[block], lastDc[0], plain.dcCodes[tables]);
+            writer.CopyBits(plain.bits.data(), plain.acStart[block], plain.blockStart[block + 1]);
+            continue;
+        }
+        const JpegBlock& coefficients = natural[static_cast<std::size_t>(which)];
+        AcSymbolsOf(coefficients, symbols);
+        writer.Dc(coefficients[0], lastDc[ComponentOf(which)], plain.dcCodes[tables]);
+        writer.Ac(symbols, plain.acCodes[tables]);
+    }
 }
 
 // Writes the chart's coded bits: each MCU it changed is coded from its pixels, and each run of
@@ -273,12 +306,15 @@ std::size_t WriteCodedBits(const QImage& chart, const std::vector<QRect>& drawn,
         const std::ptrdiff_t x = (index % plain.mcuColumns) * kMcuSide;
         const std::ptrdiff_t y = (index / plain.mcuColumns) * kMcuSide;
         const std::uint32_t* mcu = bits + y * pixelsPerRow + x;
-        if (SamePixels(mcu, pixelsPerRow, plainBits + y * plainPerRow + x, plainPerRow)) {
+        // About half the luminance blocks of an MCU drawn on keep the template's pixels.
+        const unsigned keptLuma =
+            SameLumaAreas(mcu, pixelsPerRow, plainBits + y * plainPerRow + x, plainPerRow);
+        if (keptLuma == kAllLuma) {
             continue;  // drawn on, yet as the template was: its bits stand
         }
         templateUpTo(index);
-        ComputeMcuBlocks(mcu, pixelsPerRow, plain.divisors, natural);
-        CodeMcu(writer, natural, lastDc, plain);
+        ComputeMcuBlocks(mcu, pixelsPerRow, plain.divisors, natural, keptLuma);
+        CodeChartMcu(writer, natural, keptLuma, FirstBlockOf(index), lastDc, plain);
         templatesPredictors = false;
         next = index + 1;
     }
@@ -389,8 +425,23 @@ std::vector<int> DirtyMcusOf(const std::vector<QRect>& drawn, int width, int hei
     return mcus;
 }
 
+namespace {
+
+std::atomic<bool> routeChecked{false};
+
+// Whether this thread may take the route's answer now: the thread that finds it unchecked
+// checks it, while others encode directly rather than wait the 17 ms for it.
+bool RouteAnswerAtHand() {
+    static std::atomic<bool> checking{false};
+    return routeChecked.load(std::memory_order_acquire) ||
+           !checking.exchange(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 ChartJpegRoute ChartJpegRouteInUse() {
     static const ChartJpegRoute route = CheckRoutes();
+    routeChecked.store(true, std::memory_order_release);
     return route;
 }
 
@@ -401,7 +452,7 @@ std::vector<unsigned char> EncodeDrawnChartJpeg(const QImage& chart,
     // process's first chart, so the route starts at its second.
     static std::atomic<bool> firstChart{true};
     if (firstChart.exchange(false, std::memory_order_relaxed) || !IsTemplateShaped(chart) ||
-        ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {
+        !RouteAnswerAtHand() || ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {
         return EncodeChartJpeg(chart);
     }
     try {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,60 @@ TEST(TemplateJpeg, TheTemplateItselfAndAFullyDrawnRecord) {
     inverted.invertPixels();
     EXPECT_TRUE(EncodeDrawnChartJpeg(inverted, {QRect(-50, -50, 2000, 2000)}) ==
                 EncodeChartJpeg(inverted));
+}
+
+// The MCU of the template with the most different pixels: its luminance blocks are far from
+// flat, and their DC values differ from their neighbours'.
+QPoint BusiestTemplateMcu(const QImage& plain) {
+    QPoint busiest;
+    int most = -1;
+    for (int y = 0; y + 16 <= plain.height(); y += 16) {
+        for (int x = 0; x + 16 <= plain.width(); x += 16) {
+            std::set<QRgb> seen;
+            for (int row = y; row < y + 16; ++row) {
+                for (int col = x; col < x + 16; ++col) {
+                    seen.insert(plain.pixel(col, row));
+                }
+            }
+            if (static_cast<int>(seen.size()) > most) {
+                most = static_cast<int>(seen.size());
+                busiest = QPoint(x, y);
+            }
+        }
+    }
+    return busiest;
+}
+
+// An MCU drawn on keeps the template's pixels in some of its luminance blocks: those keep the
+// template's coded coefficients, and their DC differences start from whatever came before. Every
+// choice of changed blocks, in the busiest MCU alone and with the MCU before it changed too.
+TEST(TemplateJpeg, McusWithSomeLuminanceBlocksAsTheTemplateHad) {
+    const QImage plain = FreshChartImage();
+    const QPoint mcu = BusiestTemplateMcu(plain);
+    ASSERT_GE(mcu.x(), 16);
+    for (const bool previousToo : {false, true}) {
+        for (int changed = 1; changed < 16; ++changed) {
+            QImage chart = plain.copy();
+            std::vector<QRect> drawn{QRect(mcu, QSize(16, 16))};
+            for (int block = 0; block < 4; ++block) {
+                if ((changed >> block & 1) != 0) {
+                    // One pixel is enough to make a block another.
+                    chart.setPixel(mcu + QPoint(8 * (block % 2) + 3, 8 * (block / 2) + 5),
+                                   qRgb(200, 30, 90));
+                }
+            }
+            if (previousToo) {
+                for (int row = 0; row < 16; ++row) {
+                    for (int col = 0; col < 16; ++col) {
+                        chart.setPixel(mcu + QPoint(col - 16, row), qRgb(0, 0, 128));
+                    }
+                }
+                drawn.push_back(QRect(mcu - QPoint(16, 0), QSize(16, 16)));
+            }
+            EXPECT_TRUE(EncodeOverTemplateUnchecked(chart, drawn) == EncodeChartJpeg(chart))
+                << "changed blocks " << changed << (previousToo ? " after a changed MCU" : "");
+        }
+    }
 }
 
 TEST(TemplateJpeg, ImagesNotShapedAsTheTemplateAreEncodedDirectly) {
