@@ -519,28 +519,27 @@ TEST(BatchPipelineTest, AGroupIsCommittedWhenNoMoreChartsCanCome) {
     EXPECT_EQ(delivered, 2);
 }
 
-// A row of more charts than the window holds (period month 99 with one drawer) is let in alone
-// rather than never, and the rows around it keep their order.
+// A row of more charts than the window holds (period month 99 with one drawer on a disk with
+// few files to spare) is let in alone rather than never, and the rows around it keep their order.
 TEST(BatchPipelineTest, ARowLargerThanTheWindowGoesAlone) {
     for (const bool onDisk : {false, true}) {
         SCOPED_TRACE(onDisk ? "on disk" : "in memory");
         RecordingIo io(onDisk);
         Delivered delivered;
+        int large = 0;
         {
             BatchPipeline pipeline(
                 1, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
                 delivered.Recorder());
-            if (!onDisk) {
-                ASSERT_LT(pipeline.Window(), 12U);  // on a disk a group's room is added
-            }
+            large = static_cast<int>(pipeline.Window()) + 1;
             for (int row = 1; row <= 9; ++row) {
-                const int charts = row == 5 ? 12 : 1;
+                const int charts = row == 5 ? large : 1;
                 pipeline.Add(
                     row,
                     [row, charts](RenderContext&) {
                         RenderedRow drawn;
                         for (int month = 1; month <= charts; ++month) {
-                            RenderedRow one = OneChart(row, FileOf(100 * row + month));
+                            RenderedRow one = OneChart(row, FileOf(10000 * row + month));
                             drawn.charts.push_back(std::move(one.charts[0]));
                         }
                         return drawn;
@@ -550,8 +549,8 @@ TEST(BatchPipelineTest, ARowLargerThanTheWindowGoesAlone) {
             pipeline.Finish();
         }
         EXPECT_EQ(delivered.order, OneTo(9));
-        EXPECT_EQ(delivered.results[5].charts, 12);
-        EXPECT_EQ(io.Files().size(), 8U + 12U);
+        EXPECT_EQ(delivered.results[5].charts, large);
+        EXPECT_EQ(io.Files().size(), 8U + static_cast<std::size_t>(large));
     }
 }
 
