@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -302,6 +303,80 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
             }
         }
     }
+}
+
+// Where files are written whole, the calling thread draws rows while the window is full, and
+// never more rows are drawn at once than the drawers and it; where it only reads, it draws none.
+TEST(BatchPipelineTest, TheCallingThreadDrawsWhileTheWindowIsFullWhereItMay) {
+    for (const auto caller :
+         {BatchPipeline::Caller::DrawsWhileWaiting, BatchPipeline::Caller::OnlyReads}) {
+        const bool draws = caller == BatchPipeline::Caller::DrawsWhileWaiting;
+        SCOPED_TRACE(draws ? "draws while waiting" : "only reads");
+        RecordingIo io;
+        Delivered delivered;
+        const std::thread::id calling = std::this_thread::get_id();
+        std::atomic<int> byCaller{0};
+        std::atomic<int> atOnce{0};
+        std::atomic<int> mostAtOnce{0};
+        int rows = 0;
+        {
+            BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder(),
+                                   BatchPipeline::StartThread, caller);
+            rows = 3 * static_cast<int>(pipeline.Window());
+            for (int row = 1; row <= rows; ++row) {
+                pipeline.Add(row, [&, row](RenderContext&) {
+                    const int now = ++atOnce;
+                    for (int most = mostAtOnce; now > most;) {
+                        mostAtOnce.compare_exchange_weak(most, now);
+                    }
+                    byCaller += std::this_thread::get_id() == calling ? 1 : 0;
+                    std::this_thread::sleep_for(300us);
+                    --atOnce;
+                    return OneChart(row, FileOf(row));
+                });
+            }
+            pipeline.Finish();
+        }
+        EXPECT_EQ(delivered.order, OneTo(rows));
+        EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
+        EXPECT_EQ(byCaller > 0, draws) << byCaller;
+        EXPECT_LE(mostAtOnce, draws ? 3 : 2);
+    }
+}
+
+// --jobs counts the rows drawn at once: the calling thread is one of them where files are
+// written whole, and a single job has a drawer of its own.
+TEST(BatchPipelineTest, JobsAreDrawersAndTheCallingThreadWhereFilesAreWrittenWhole) {
+    using Files = BatchPipeline::Files;
+    using Caller = BatchPipeline::Caller;
+    struct Case {
+        int jobs;
+        int rows;
+        Files files;
+        int drawers;
+        Caller caller;
+    };
+    const Case cases[] = {
+        {4, 100, Files::InMemory, 3, Caller::DrawsWhileWaiting},
+        {4, 100, Files::None, 3, Caller::DrawsWhileWaiting},
+        {4, 100, Files::OnDisk, 4, Caller::OnlyReads},
+        {1, 100, Files::InMemory, 1, Caller::OnlyReads},
+        {1, 100, Files::OnDisk, 1, Caller::OnlyReads},
+        {4, 2, Files::InMemory, 1, Caller::DrawsWhileWaiting},  // no more jobs than rows
+        {4, 1, Files::InMemory, 1, Caller::OnlyReads},
+        {4, 0, Files::OnDisk, 1, Caller::OnlyReads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.rows << " rows, files "
+                                        << static_cast<int>(c.files));
+        const BatchPipeline::Drawing drawing = BatchPipeline::DrawingFor(c.jobs, c.rows, c.files);
+        EXPECT_EQ(drawing.drawers, c.drawers);
+        EXPECT_EQ(drawing.caller, c.caller);
+    }
+    const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    const BatchPipeline::Drawing inMemory = BatchPipeline::DrawingFor(0, 10000, Files::InMemory);
+    EXPECT_EQ(inMemory.drawers + (inMemory.caller == Caller::DrawsWhileWaiting ? 1 : 0), cores);
+    EXPECT_EQ(BatchPipeline::DrawingFor(0, 10000, Files::OnDisk).drawers, cores - cores / 8);
 }
 
 TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {

@@ -70,18 +70,24 @@ int ThreadsTheAddressSpaceAllows() {
 
 }  // namespace
 
-int BatchPipeline::DrawersFor(int jobs, int rows) {
+BatchPipeline::Drawing BatchPipeline::DrawingFor(int jobs, int rows, Files files) {
     const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-    // The calling thread reads and shapes the rows, about a twentieth of a drawer's work each:
-    // from eight cores on it keeps most of one busy, and a drawer on that core too measured
-    // slower (8 cores, 8,000 rows: 7 drawers 775 ms in RAM and 1,502 ms on disk, 8 drawers 828
-    // and 1,598 ms, 6 drawers 895 ms in RAM).
-    const int byDefault = cores - cores / 8;
-    const int drawers = std::clamp(jobs > 0 ? jobs : byDefault, 1, std::max(rows, 1));
+    // The calling thread reads and shapes the rows, about a twentieth of a drawer's work each.
+    // Where files are written whole it draws too while the window is full, as one of the jobs:
+    // 8 cores, 8,000 rows to /dev/shm, means of 9-11 in turns: 7 drawers and the calling thread
+    // 676 ms; 7 drawers alone 732 ms; 8 drawers and the calling thread 861 ms. On a disk the
+    // delivering thread's commits need that core: 7 drawers alone 1,459 ms, 7 drawers and the
+    // calling thread 1,675 ms; 8 drawers 1,598 ms against 1,502 ms for 7. A single job keeps a
+    // drawer of its own, so that the reading goes on beside it.
+    const bool onDisk = files == Files::OnDisk;
+    const int byDefault = onDisk ? cores - cores / 8 : cores;
+    const int wanted = std::clamp(jobs > 0 ? jobs : byDefault, 1, std::max(rows, 1));
+    const Caller caller = !onDisk && wanted > 1 ? Caller::DrawsWhileWaiting : Caller::OnlyReads;
+    const int drawers = caller == Caller::DrawsWhileWaiting ? wanted - 1 : wanted;
     // Each drawer may hold a file open while it writes one whole (ulimit -n); a few stay for the
     // fonts the drawing opens on its way.
     const int descriptors = static_cast<int>(std::clamp<std::size_t>(OpenFilesLeft(4), 1, INT_MAX));
-    return std::min({drawers, ThreadsTheAddressSpaceAllows(), descriptors});
+    return {std::min({drawers, ThreadsTheAddressSpaceAllows(), descriptors}), caller};
 }
 
 std::thread BatchPipeline::StartThread(std::function<void()> body) {
@@ -100,8 +106,8 @@ std::thread BatchPipeline::TryStart(const ThreadStarter& start, std::function<vo
 }
 
 BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onResult,
-                             const ThreadStarter& start)
-    : io_(io), onResult_(std::move(onResult)) {
+                             const ThreadStarter& start, Caller caller)
+    : io_(io), onResult_(std::move(onResult)), caller_(caller) {
     drawers_.reserve(static_cast<std::size_t>(std::max(drawers, 0)));
     for (int i = 0; i < drawers; ++i) {
         std::thread drawer = TryStart(start, [this] { DrawLoop(); });
@@ -216,6 +222,10 @@ void BatchPipeline::AwaitRoom(std::unique_lock<std::mutex>& lock, std::size_t we
 
 void BatchPipeline::AwaitInFlight(std::unique_lock<std::mutex>& lock, std::size_t level) {
     while (inFlight_ > level && !handOverFailure_) {
+        if (caller_ == Caller::DrawsWhileWaiting && !toDraw_.empty()) {
+            DrawNext(lock, ownContext_);
+            continue;
+        }
         readerAwaits_ = level;  // again after every wake: WakeReader clears it when it notifies
         handedOver_.wait(lock);
     }
@@ -239,15 +249,21 @@ void BatchPipeline::DrawLoop() {
         if (toDraw_.empty()) {
             return;
         }
-        Row& row = *toDraw_.front();
-        toDraw_.pop_front();
-        ++drawing_;
-        lock.unlock();
-        DrawRow(row, context);
-        lock.lock();
-        --drawing_;
-        Drawn(lock, row);
+        DrawNext(lock, context);
     }
+}
+
+// With the lock held, released meanwhile: draws the next row waiting for a drawer.
+void BatchPipeline::DrawNext(std::unique_lock<std::mutex>& lock,
+                             std::unique_ptr<RenderContext>& context) {
+    Row& row = *toDraw_.front();
+    toDraw_.pop_front();
+    ++drawing_;
+    lock.unlock();
+    DrawRow(row, context);
+    lock.lock();
+    --drawing_;
+    Drawn(lock, row);
 }
 
 // The delivering thread: delivers whenever rows were drawn, until the drawers have stopped and

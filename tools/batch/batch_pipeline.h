@@ -37,6 +37,8 @@ struct RowResult {
 //      own delivers, so that no drawer waits for a flush; elsewhere, and where the system refuses
 //      that thread, whichever thread finished the oldest row delivers, one at a time.
 //
+// The calling thread may also draw: while the window is full, rather than wait it draws the next
+// row itself (Caller::DrawsWhileWaiting), so that its core is not idle for the most part.
 // Threads that cannot be started are done without: with no drawer the calling thread draws each
 // row as it is added. A failure inside a row, running out of memory included, is that row's; it
 // never ends the process.
@@ -55,12 +57,23 @@ class BatchPipeline {
         OnDisk,    // each file's flush waits for a device: files are committed as groups
         InMemory,  // tmpfs or ramfs: a flush returns at once, so each file is written whole
     };
-    // --jobs drawers (0: one per core), no more than rows nor than the address space leaves room
-    // for.
-    static int DrawersFor(int jobs, int rows);
+    // What the calling thread does besides reading the rows.
+    enum class Caller {
+        OnlyReads,          // it waits while the window is full
+        DrawsWhileWaiting,  // it draws rows while the window is full
+    };
+    // The threads that draw --jobs rows at once, no more than there are rows nor than the address
+    // space leaves room for: drawers, and where files are not written to a disk and there are
+    // two jobs or more, the calling thread as one of them. By default (0) a job a core, or on a
+    // disk one less for every eight cores.
+    struct Drawing {
+        int drawers;
+        Caller caller;
+    };
+    static Drawing DrawingFor(int jobs, int rows, Files files);
 
     BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onResult,
-                  const ThreadStarter& start = StartThread);
+                  const ThreadStarter& start = StartThread, Caller caller = Caller::OnlyReads);
     ~BatchPipeline();  // waits for the rows in flight, without handing them over
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
@@ -106,6 +119,7 @@ class BatchPipeline {
     void DrawLoop();
     void DeliverLoop();
     void DrawRow(Row& row, std::unique_ptr<RenderContext>& context);
+    void DrawNext(std::unique_lock<std::mutex>& lock, std::unique_ptr<RenderContext>& context);
     void Drawn(std::unique_lock<std::mutex>& lock, Row& row);
     void AwaitRoom(std::unique_lock<std::mutex>& lock, std::size_t weight);
     void AwaitInFlight(std::unique_lock<std::mutex>& lock, std::size_t level);
@@ -141,6 +155,7 @@ class BatchPipeline {
     std::vector<std::thread> drawers_;
     std::thread deliverer_;                      // not joinable when the system refused it
     std::unique_ptr<RenderContext> ownContext_;  // the calling thread's, when it draws
+    Caller caller_;
 };
 
 }  // namespace bio

@@ -207,7 +207,9 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.charts.locale = QLocale::system();
     settings.charts.pdfCreated = batch.output.pdfCreated;
     const int rows = RowsInShard(count.rows, batch.shard);
-    const int drawers = BatchPipeline::DrawersFor(batch.jobs, rows);
+    const BatchPipeline::Files files = FilesOf(settings);
+    const BatchPipeline::Drawing drawing = BatchPipeline::DrawingFor(batch.jobs, rows, files);
+    const int drawers = drawing.drawers;
 
     BatchProgress progress(io, rows);
     int rowsDone = 0;
@@ -235,7 +237,8 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         progress.Update(rowsDone, charts, false);
     };
     {
-        BatchPipeline pipeline(drawers, FilesOf(settings), io, onResult);
+        BatchPipeline pipeline(drawers, files, io, onResult, BatchPipeline::StartThread,
+                               drawing.caller);
         if (pipeline.Drawers() < drawers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
                                             "the batch goes on with fewer")
