@@ -291,7 +291,7 @@ void BM_DurableWriteEachFile(benchmark::State& st) {
 }
 BENCHMARK(BM_DurableWriteEachFile)->Threads(kWriters)->UseRealTime()->MinTime(2);
 // The file system's own part of a batch on its disk: chart files staged and committed as a
-// batch commits them, 64 to a group, in one thread and with no drawing. Its processor time a
+// batch commits them, 512 to a group, in one thread and with no drawing. Its processor time a
 // file is what a disk adds to each chart's floor.
 void BM_DurableWriteGroupCommit(benchmark::State& st) {
     const std::vector<unsigned char>& bytes = ChartBytes();
@@ -300,8 +300,8 @@ void BM_DurableWriteGroupCommit(benchmark::State& st) {
     int file = 0;
     for (auto _ : st) {
         group.push_back(bio::StageFileContents(
-            QStringLiteral("%1/g%2.jpg").arg(folder).arg(file++ % 256), bytes));
-        if (group.size() == 64) {
+            QStringLiteral("%1/g%2.jpg").arg(folder).arg(file++ % 2048), bytes));
+        if (group.size() == 512) {
             bio::CommitStagedFiles(group);
             group.clear();
         }

@@ -445,7 +445,7 @@ TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
 // is that row's error alone.
 TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
     RecordingIo io(true);
-    constexpr int kRows = 300;
+    int rows = 0;
     const auto pathOf = [](int row) {
         return row == 3   ? QStringLiteral("fail/3.png")
                : row == 5 ? QStringLiteral("late/5.png")
@@ -466,7 +466,8 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
             });
         group = pipeline.Group();
         ASSERT_GT(group, 1U);
-        for (int row = 1; row <= kRows; ++row) {
+        rows = static_cast<int>(2 * group) + 50;  // more than two groups
+        for (int row = 1; row <= rows; ++row) {
             pipeline.Add(row, [row, &pathOf](RenderContext&) {
                 std::this_thread::sleep_for(100us);
                 return OneChart(row, pathOf(row));
@@ -474,13 +475,13 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
         }
         pipeline.Finish();
     }
-    EXPECT_EQ(order, OneTo(kRows));
+    EXPECT_EQ(order, OneTo(rows));
     EXPECT_EQ(handedOverBeforeTheirFile, std::vector<int>{});
     EXPECT_EQ(Texts(results[3]), QStringList{QStringLiteral("Cannot write file fail/3.png")});
     EXPECT_EQ(Texts(results[5]), QStringList{QStringLiteral("Cannot create file late/5.png")});
     EXPECT_EQ(results[5].json, QByteArray());
     const auto files = io.Files();
-    EXPECT_EQ(files.size(), static_cast<std::size_t>(kRows - 2));
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(rows - 2));
     for (const auto& [path, count] : io.Saves()) {
         EXPECT_EQ(count, 1) << path.toStdString();
     }
@@ -490,8 +491,8 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
         EXPECT_LE(size, group);
         committed += size;
     }
-    EXPECT_EQ(committed, static_cast<std::size_t>(kRows - 1));  // all but the one that failed
-    EXPECT_LE(groups.size(), static_cast<std::size_t>(kRows / 20)) << "commits of a few files";
+    EXPECT_EQ(committed, static_cast<std::size_t>(rows - 1));  // all but the one that failed
+    EXPECT_LE(groups.size(), static_cast<std::size_t>(rows / 20)) << "commits of a few files";
 }
 
 // Commits groups as RecordingIo does, but holds the first one until released.
@@ -536,7 +537,7 @@ class HeldCommitIo final : public RecordingIo {
 TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
     HeldCommitIo io;
     constexpr int kDrawers = 3;
-    constexpr int kRows = 400;
+    int rows = 0;
     Delivered delivered;
     std::mutex mutex;
     std::set<std::thread::id> drewWhileHeld;
@@ -544,8 +545,10 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
         BatchPipeline pipeline(kDrawers, BatchPipeline::Files::OnDisk, io, delivered.Recorder());
         ASSERT_EQ(pipeline.Drawers(), kDrawers);
         ASSERT_GT(pipeline.Window(), pipeline.Group() + 2 * kDrawers);
+        // Enough that the first group fills and more rows come while it is committed.
+        rows = static_cast<int>(2 * pipeline.Group()) + 100;
         std::thread reader([&] {
-            for (int row = 1; row <= kRows; ++row) {
+            for (int row = 1; row <= rows; ++row) {
                 pipeline.Add(row, [row, &io, &mutex, &drewWhileHeld](RenderContext&) {
                     std::this_thread::sleep_for(200us);
                     if (io.Holding()) {
@@ -569,8 +572,8 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
         io.Release();
         reader.join();
     }
-    EXPECT_EQ(delivered.order, OneTo(kRows));
-    EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(delivered.order, OneTo(rows));
+    EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
 }
 
 // A row that adds nothing to draw for a while (a slow pipe) still gets its files in place and

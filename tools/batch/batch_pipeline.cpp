@@ -15,14 +15,21 @@ namespace bio {
 
 namespace {
 
-// Files a group commit puts in place at most: enough that a flush of the journal serves many,
-// few enough that a row's result is not held back long.
-constexpr std::size_t kGroupFiles = 64;
+// Files a group commit puts in place at most. A commit costs two journal commits (the flush and
+// the folder's sync) whatever its size, so the more files share them the better, as long as a
+// row's result is not held back long (512 files are about 70 ms of a batch on 8 cores). 8,000
+// rows to ext4 on 8 cores, means of 5 in turns: groups of 64 took 1,465 ms, of 256 1,231 ms,
+// of 512 1,054 ms, of 1,024 no less.
+constexpr std::size_t kGroupFiles = 512;
 // Groups a window on a disk holds room for: the drawers fill the next ones while the delivering
 // thread commits one. Its commits, one after another, are what a batch on a disk waits for
 // (8,000 rows to ext4 on 8 cores: 1.2-1.4 s of commits in 1.4-1.5 s), so the room evens out
-// their uneven lengths: with four groups the batch took 1.65 s, with eight 1.41 s (medians of 5).
+// their uneven lengths: with four groups of 64 the batch took 1.65 s, with eight 1.41 s
+// (medians of 5).
 constexpr std::size_t kGroupsInFlight = 8;
+// Where the open-file limit leaves room for fewer, groups are made smaller so that four fit: at
+// ulimit -n 1024, groups of 256 (four in flight) took 1,340 ms, of 512 (two) 1,469 ms.
+constexpr std::size_t kFewestGroupsInFlight = 4;
 
 // The files the batch may open beside those open now, keeping `spare` for what the program opens
 // meanwhile (a font, a folder to sync).
@@ -134,7 +141,8 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     if (files == Files::OnDisk) {
         const std::size_t open = OpenFilesLeft(16);
         stageRoom_ = open;
-        group_ = std::clamp<std::size_t>(open > drawing ? (open - drawing) / 2 : 1, 1, kGroupFiles);
+        group_ = std::clamp<std::size_t>(
+            open > drawing ? (open - drawing) / kFewestGroupsInFlight : 1, 1, kGroupFiles);
         window_ = std::min(drawing + kGroupsInFlight * group_, std::max<std::size_t>(open, 1));
     } else {
         // Written whole, a drawn row holds only its JSON lines, so the window can be deeper:
