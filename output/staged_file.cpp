@@ -73,20 +73,19 @@ bool SyncfsReportsErrors() {
 }
 
 // One syncfs for each file system the open files are on, through the file opened first there,
-// whose descriptor has seen every write-back of the others since. False when a file cannot be
-// looked at or a syncfs fails.
+// whose descriptor has seen every write-back of the others since. False when a file's file
+// system is not known or a syncfs fails.
 bool SyncFileSystems(std::span<StagedFile> files) {
     std::vector<std::pair<dev_t, std::size_t>> first;  // a file system, its earliest file
     for (std::size_t i = 0; i < files.size(); ++i) {
-        struct stat status;
-        if (files[i].fd < 0 || fstat(files[i].fd, &status) != 0) {
+        if (files[i].fd < 0 || !files[i].device) {
             return false;
         }
-        const auto found = std::find_if(first.begin(), first.end(), [&](const auto& entry) {
-            return entry.first == status.st_dev;
-        });
+        const dev_t device = *files[i].device;
+        const auto found = std::find_if(first.begin(), first.end(),
+                                        [&](const auto& entry) { return entry.first == device; });
         if (found == first.end()) {
-            first.emplace_back(status.st_dev, i);
+            first.emplace_back(device, i);
         } else if (files[i].opened < files[found->second].opened) {
             found->second = i;
         }
@@ -149,7 +148,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
       fd(std::exchange(other.fd, -1)),
       unnamed(std::exchange(other.unnamed, false)),
       replaces(other.replaces),
-      opened(other.opened) {
+      opened(other.opened),
+      device(other.device) {
     other.tempName.clear();
 }
 
@@ -199,6 +199,9 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
     }
     static std::atomic<std::uint64_t> staging{0};
     staged.opened = ++staging;
+    if (struct stat status; fstat(staged.fd, &status) == 0) {
+        staged.device = status.st_dev;
+    }
     if (staged.replaces && !TakeOverAttributes(staged.fd, target, resolved.status)) {
         ThrowCannotCreate(path);  // the staged file removes what it made
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
 #include <QByteArray>
 #include <QString>
+
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -66,6 +69,9 @@ struct StagedFile {
     bool unnamed = false;      // fd is a file with no name, until it is placed
     bool replaces = false;     // a file was at the target when it was staged
     std::uint64_t opened = 0;  // the order in which staged files were made, 1 first
+    // Its file system, looked up when staged so that the flush of a group need not; none when
+    // it could not be.
+    std::optional<dev_t> device;
 };
 
 // Checks and writes as ReplaceFileContents does, with its errors; `path` is not touched yet.
