@@ -508,6 +508,8 @@ class HeldCommitIo final : public RecordingIo {
                 holding_ = true;
                 changed_.wait(lock, [&] { return released_; });
                 holding_ = false;
+            } else if (holding_) {
+                ++committedWhileHeld_;
             }
         }
         return RecordingIo::CommitSaves(saves);
@@ -515,6 +517,11 @@ class HeldCommitIo final : public RecordingIo {
     bool Holding() {
         const std::lock_guard lock(mutex_);
         return holding_;
+    }
+    // Commits of other groups made while the first one was held.
+    int CommittedWhileHeld() {
+        const std::lock_guard lock(mutex_);
+        return committedWhileHeld_;
     }
     void Release() {
         {
@@ -530,6 +537,7 @@ class HeldCommitIo final : public RecordingIo {
     bool heldOnce_ = false;
     bool holding_ = false;
     bool released_ = false;
+    int committedWhileHeld_ = 0;
 };
 
 // No drawer waits for a flush: while a group's commit waits for the disk, every drawer goes on
@@ -572,6 +580,42 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
         io.Release();
         reader.join();
     }
+    EXPECT_EQ(delivered.order, OneTo(rows));
+    EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
+}
+
+// Two groups are committed at once: while the first one's commit waits, the next group is
+// committed, yet no row after the first group is handed over before the first group's rows.
+TEST(BatchPipelineTest, TheNextGroupIsCommittedWhileOneWaitsYetRowsGoOutInOrder) {
+    HeldCommitIo io;
+    Delivered delivered;
+    int rows = 0;
+    std::size_t group = 0;
+    std::atomic<int> handedOverWhileHeld{0};
+    {
+        BatchPipeline pipeline(3, BatchPipeline::Files::OnDisk, io,
+                               [&](int row, const RowResult& result) {
+                                   handedOverWhileHeld += io.Holding() ? 1 : 0;
+                                   delivered.Recorder()(row, result);
+                               });
+        group = pipeline.Group();
+        rows = static_cast<int>(3 * group);
+        std::thread reader([&] {
+            for (int row = 1; row <= rows; ++row) {
+                pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
+            }
+            pipeline.Finish();
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (io.CommittedWhileHeld() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_GE(io.CommittedWhileHeld(), 1);
+        EXPECT_EQ(handedOverWhileHeld, 0);
+        io.Release();
+        reader.join();
+    }
+    EXPECT_EQ(handedOverWhileHeld, 0);
     EXPECT_EQ(delivered.order, OneTo(rows));
     EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
 }

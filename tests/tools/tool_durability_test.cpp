@@ -34,9 +34,10 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItTakesItsNameAndTheFolderSyncedAtTh
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(csv);
     file.close();
-    // -y names each descriptor's file; the threads share one table of descriptors.
+    // -y names each descriptor's file; the threads share one table of descriptors. Few open
+    // files make groups of about 40, so that 70 files take two.
     const ToolRun run = RunShell(
-        "mkdir out && strace -f -y -qq -e "
+        "mkdir out && ulimit -n 200 && strace -f -y -qq -e "
         "trace=write,fsync,syncfs,rename,renameat,renameat2,linkat -o "
         "trace \"$TOOL\" "
         "--batch in.csv "
@@ -108,7 +109,7 @@ TEST_F(Durability, EveryChartIsFlushedBeforeItTakesItsNameAndTheFolderSyncedAtTh
     EXPECT_EQ(renames, 70);
     EXPECT_TRUE(syncedSinceRename) << "the folder was not synced after the last rename";
     EXPECT_GE(folderSyncs, 2);
-    EXPECT_LE(folderSyncs, 3) << "once per 64 renames and at the end, not once a file";
+    EXPECT_LE(folderSyncs, 4) << "once a group, not once a file";
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ constexpr std::size_t kGroupsInFlight = 8;
 // Where the open-file limit leaves room for fewer, groups are made smaller so that four fit: at
 // ulimit -n 1024, groups of 256 (four in flight) took 1,340 ms, of 512 (two) 1,469 ms.
 constexpr std::size_t kFewestGroupsInFlight = 4;
+// Groups committed at once, each by a delivering thread of its own: while one waits for its
+// flush, the other puts its files in place (a link and a close each, a third of a commit's
+// time), which the device does not wait for.
+constexpr int kCommitsAtOnce = 2;
 
 // The files the batch may open beside those open now, keeping `spare` for what the program opens
 // meanwhile (a font, a folder to sync).
@@ -70,9 +74,9 @@ int ThreadsTheAddressSpaceAllows() {
     // Its raster, its encoder, the headroom and the arena of 64 MiB that malloc may reserve for it.
     constexpr unsigned long long kEachThread = 96ULL << 20;
     const unsigned long long left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
-    // The calling thread and the delivering thread keep a share each.
+    // The calling thread and the two delivering threads keep a share each.
     const unsigned long long threads = left / (stackSize + kEachThread);
-    return threads > 2 ? static_cast<int>(std::min<unsigned long long>(threads - 2, INT_MAX)) : 0;
+    return threads > 3 ? static_cast<int>(std::min<unsigned long long>(threads - 3, INT_MAX)) : 0;
 }
 
 }  // namespace
@@ -128,14 +132,19 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     // would refuse this thread too. Where files are written whole, waking a thread for each row
     // cost more than the drawers delivering: 8,000 rows to /dev/shm took 1.50 s against 1.39 s
     // (medians of 5).
-    if (files == Files::OnDisk && !drawers_.empty() && startProblem_.isEmpty()) {
-        deliverer_ = TryStart(start, [this] { DeliverLoop(); });
+    for (int i = 0; i < kCommitsAtOnce && files == Files::OnDisk && !drawers_.empty() &&
+                    startProblem_.isEmpty();
+         ++i) {
+        std::thread deliverer = TryStart(start, [this] { DeliverLoop(); });
+        if (deliverer.joinable()) {
+            deliverers_.push_back(std::move(deliverer));
+        }
     }
     // The one bound on the rows in flight, counted in charts, since each holds a chart's lines
     // and, staged, an open file: two for each drawer (one in hand and one waiting, so that no
     // drawer waits for the calling thread to read the next row) and two for the thread that
     // delivers; on a disk also kGroupsInFlight groups, so that the drawers go on filling groups
-    // while the delivering thread waits for a flush. As staged files stay open until their
+    // while the delivering threads wait for flushes. As staged files stay open until their
     // commit, on a disk the window also keeps within the limit of open files.
     const std::size_t drawing = 2 * drawers_.size() + 2;
     if (files == Files::OnDisk) {
@@ -167,9 +176,9 @@ BatchPipeline::~BatchPipeline() {
         const std::lock_guard lock(mutex_);
         drawersDone_ = true;
     }
-    deliverWork_.notify_one();
-    if (deliverer_.joinable()) {
-        deliverer_.join();
+    deliverWork_.notify_all();
+    for (std::thread& thread : deliverers_) {
+        thread.join();
     }
 }
 
@@ -274,7 +283,7 @@ void BatchPipeline::DrawNext(std::unique_lock<std::mutex>& lock,
     Drawn(lock, row);
 }
 
-// The delivering thread: delivers whenever rows were drawn, until the drawers have stopped and
+// A delivering thread: delivers whenever rows were drawn, until the drawers have stopped and
 // the last row is delivered.
 void BatchPipeline::DeliverLoop() {
     std::unique_lock lock(mutex_);
@@ -288,13 +297,13 @@ void BatchPipeline::DeliverLoop() {
     }
 }
 
-// With the lock held, once `row` is drawn: delivers, or wakes the delivering thread when the row
+// With the lock held, once `row` is drawn: delivers, or wakes a delivering thread when the row
 // is the next one it waits for, or when no more charts can come for its group.
 void BatchPipeline::Drawn(std::unique_lock<std::mutex>& lock, Row& row) {
     row.drawn = true;
-    if (!deliverer_.joinable()) {
+    if (deliverers_.empty()) {
         Deliver(lock);
-    } else if (&row == &rows_[grouped_] || (toDraw_.empty() && drawing_ == 0)) {
+    } else if (&row == &rows_[cut_ + grouped_] || (toDraw_.empty() && drawing_ == 0)) {
         deliverDue_ = true;
         deliverWork_.notify_one();
     }
@@ -338,48 +347,82 @@ void BatchPipeline::DrawRow(Row& row, std::unique_ptr<RenderContext>& context) {
     row.render = nullptr;
 }
 
-// The in-order stage, with the lock held and released meanwhile; one thread at a time.
+// The in-order stage, with the lock held and released meanwhile: gathers the drawn rows into a
+// group, commits it when it is full or no more charts can come for it, and hands the rows of
+// committed groups over in order. Several threads may be in it at once: each commits a group of
+// its own (at most kCommitsAtOnce of them), and one at a time hands rows over.
 void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
-    if (delivering_) {
-        return;  // the thread delivering looks again before it stops
-    }
-    delivering_ = true;
     for (;;) {
-        while (grouped_ < rows_.size() && rows_[grouped_].drawn &&
-               (group_ == 0 || groupFiles_ < group_)) {
-            for (const Chart& chart : rows_[grouped_].charts) {
-                groupFiles_ += chart.save ? 1 : 0;
-            }
-            ++grouped_;
+        // Rows handed over first: they make room in the window for the drawers.
+        bool progressed = false;
+        if (!handingOver_ && !cuts_.empty() && cuts_.front().committed) {
+            handingOver_ = true;
+            HandOver(lock);
+            handingOver_ = false;
+            progressed = true;
         }
-        if (grouped_ == 0) {
-            break;
+        if (!CutGroup(lock) && !progressed) {
+            return;
         }
-        if (groupFiles_ > 0) {
-            // A group waits to be full only while more charts can come for it; once none can
-            // before the next row is read, waiting would only hold the results back.
-            const bool more = !toDraw_.empty() || drawing_ > 0;
-            if (groupFiles_ < group_ && more) {
-                break;
-            }
-            CommitGroup(lock);
-        }
-        HandOver(lock);
     }
-    delivering_ = false;
 }
 
-// Puts the staged files of the grouped rows in place as one group, without the lock.
-void BatchPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
+// Gathers the rows drawn after the cut groups into the next group and, when that can go, cuts
+// and commits it. Returns whether a group was cut.
+bool BatchPipeline::CutGroup(std::unique_lock<std::mutex>& lock) {
+    while (cut_ + grouped_ < rows_.size() && rows_[cut_ + grouped_].drawn &&
+           (group_ == 0 || groupFiles_ < group_)) {
+        for (const Chart& chart : rows_[cut_ + grouped_].charts) {
+            groupFiles_ += chart.save ? 1 : 0;
+        }
+        ++grouped_;
+    }
+    if (grouped_ == 0) {
+        return false;
+    }
+    if (groupFiles_ > 0) {
+        // A group waits to be full only while more charts can come for it; once none can
+        // before the next row is read, waiting would only hold the results back.
+        const bool more = !toDraw_.empty() || drawing_ > 0;
+        if ((groupFiles_ < group_ && more) || committing_ >= kCommitsAtOnce) {
+            return false;
+        }
+    }
+    std::vector<Row*> rows;
+    rows.reserve(grouped_);
+    for (std::size_t i = 0; i < grouped_; ++i) {
+        rows.push_back(&rows_[cut_ + i]);
+    }
+    const bool staged = groupFiles_ > 0;
+    cuts_.push_back({grouped_, !staged});
+    Cut& cut = cuts_.back();  // stays in place: only groups before it leave meanwhile
+    cut_ += grouped_;
+    grouped_ = 0;
+    groupFiles_ = 0;
+    if (staged) {
+        ++committing_;
+        // The rows drawn meanwhile may already make the next group: another delivering thread
+        // looks at once rather than at the next row drawn.
+        if (deliverers_.size() > 1) {
+            deliverDue_ = true;
+            deliverWork_.notify_one();
+        }
+        CommitGroup(lock, rows);
+        --committing_;
+        cut.committed = true;
+    }
+    return true;
+}
+
+// Puts the staged files of `rows`, a cut group, in place as one group, without the lock.
+void BatchPipeline::CommitGroup(std::unique_lock<std::mutex>& lock, const std::vector<Row*>& rows) {
     std::vector<Chart*> staged;
     std::vector<std::unique_ptr<PendingSave>> saves;
     std::vector<std::optional<Failure>> failures;
     std::optional<Failure> failedAll;  // why none was put in place
     try {
-        staged.reserve(groupFiles_);
-        saves.reserve(groupFiles_);
-        for (std::size_t i = 0; i < grouped_; ++i) {
-            for (Chart& chart : rows_[i].charts) {
+        for (Row* row : rows) {
+            for (Chart& chart : row->charts) {
                 if (chart.save) {
                     staged.push_back(&chart);
                     saves.push_back(std::move(chart.save));
@@ -398,12 +441,11 @@ void BatchPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
     if (!lock.owns_lock()) {
         lock.lock();
     }
-    groupFiles_ = 0;
     for (std::size_t i = 0; i < staged.size(); ++i) {
         staged[i]->failure = failedAll ? failedAll : std::move(failures[i]);
     }
-    for (std::size_t i = 0; i < grouped_; ++i) {
-        for (Chart& chart : rows_[i].charts) {
+    for (Row* row : rows) {
+        for (Chart& chart : row->charts) {
             if (chart.save) {  // not reached when the group was gathered
                 chart.save.reset();
                 chart.failure = failedAll;
@@ -412,28 +454,31 @@ void BatchPipeline::CommitGroup(std::unique_lock<std::mutex>& lock) {
     }
 }
 
-// Hands the grouped rows over, in order, without the lock.
+// Hands the rows of the committed groups at the front over, in order, without the lock.
 void BatchPipeline::HandOver(std::unique_lock<std::mutex>& lock) {
-    while (grouped_ > 0) {
-        Row row = std::move(rows_.front());
-        rows_.pop_front();
-        --grouped_;
-        if (!closing_ && !handOverFailure_) {
-            lock.unlock();
-            std::exception_ptr failure;
-            try {
-                onResult_(row.number, ResultOf(row));
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            lock.lock();
-            if (failure) {
-                handOverFailure_ = failure;
-            }
-        }  // else the batch is ending: its files are placed, nobody hears of them
-        // Only now: Finish returns once the last row is handed over, not while it is.
-        inFlight_ -= static_cast<std::size_t>(row.weight);
-        WakeReader();
+    while (!cuts_.empty() && cuts_.front().committed) {
+        for (std::size_t left = cuts_.front().rows; left > 0; --left) {
+            Row row = std::move(rows_.front());
+            rows_.pop_front();
+            --cut_;
+            if (!closing_ && !handOverFailure_) {
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    onResult_(row.number, ResultOf(row));
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                if (failure) {
+                    handOverFailure_ = failure;
+                }
+            }  // else the batch is ending: its files are placed, nobody hears of them
+            // Only now: Finish returns once the last row is handed over, not while it is.
+            inFlight_ -= static_cast<std::size_t>(row.weight);
+            WakeReader();
+        }
+        cuts_.pop_front();
     }
 }
 

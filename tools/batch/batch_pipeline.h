@@ -33,9 +33,11 @@ struct RowResult {
 //      (a folder in memory, standard output, a descriptor name), else staged beside their names;
 //   3. deliver: in row order, the staged files of the rows done so far are put in place as one
 //      group (ToolIo::CommitSaves), then each row's result is handed over (its JSON lines, its
-//      failures, the progress), each only once its files are in place. On a disk a thread of its
-//      own delivers, so that no drawer waits for a flush; elsewhere, and where the system refuses
-//      that thread, whichever thread finished the oldest row delivers, one at a time.
+//      failures, the progress), each only once its files are in place. On a disk two threads of
+//      their own deliver, so that no drawer waits for a flush, and one group's flush goes on
+//      while the other's files take their names; the results still go out in row order.
+//      Elsewhere, and where the system refuses those threads, whichever thread finished the
+//      oldest row delivers.
 //
 // The calling thread may also draw: while the window is full, rather than wait it draws the next
 // row itself (Caller::DrawsWhileWaiting), so that its core is not idle for the most part.
@@ -125,7 +127,8 @@ class BatchPipeline {
     void AwaitInFlight(std::unique_lock<std::mutex>& lock, std::size_t level);
     void RethrowHandOverFailure() const;
     void Deliver(std::unique_lock<std::mutex>& lock);
-    void CommitGroup(std::unique_lock<std::mutex>& lock);
+    bool CutGroup(std::unique_lock<std::mutex>& lock);
+    void CommitGroup(std::unique_lock<std::mutex>& lock, const std::vector<Row*>& rows);
     void HandOver(std::unique_lock<std::mutex>& lock);
     void WakeReader();
     static RowResult ResultOf(Row& row);
@@ -138,22 +141,32 @@ class BatchPipeline {
     std::size_t stageRoom_ = 0;  // files a drawer may stage at once (open-file limit)
     std::mutex mutex_;
     std::condition_variable drawWork_;     // drawers wait for rows
-    std::condition_variable deliverWork_;  // the delivering thread waits for rows drawn
+    std::condition_variable deliverWork_;  // the delivering threads wait for rows drawn
     std::condition_variable handedOver_;   // the calling thread waits for room, or the end
     std::deque<Row> rows_;                 // added and not yet handed over, in order
     std::deque<Row*> toDraw_;              // rows waiting for a drawer
     int drawing_ = 0;                      // rows a drawer has in hand
     std::size_t inFlight_ = 0;             // the weight of rows_
-    std::size_t grouped_ = 0;              // the first rows, drawn, whose files are in the group
-    std::size_t groupFiles_ = 0;           // their staged files
-    bool delivering_ = false;
-    bool deliverDue_ = false;  // rows were drawn that the delivering thread has not looked at
+    // The first rows of rows_ make groups cut for their commit, in order: cut_ rows in all, each
+    // group's rows and whether its commit is done. The next grouped_ rows, drawn, make the group
+    // being gathered, with groupFiles_ staged files.
+    struct Cut {
+        std::size_t rows;
+        bool committed;
+    };
+    std::deque<Cut> cuts_;
+    std::size_t cut_ = 0;
+    std::size_t grouped_ = 0;
+    std::size_t groupFiles_ = 0;
+    int committing_ = 0;        // groups in their commit now
+    bool handingOver_ = false;  // a thread hands rows over
+    bool deliverDue_ = false;   // rows were drawn that no delivering thread has looked at
     std::optional<std::size_t> readerAwaits_;  // the weight in flight the calling thread waits for
     bool closing_ = false;
     bool drawersDone_ = false;            // closing, and every drawer has stopped
     std::exception_ptr handOverFailure_;  // what OnResult threw, for the calling thread
     std::vector<std::thread> drawers_;
-    std::thread deliverer_;                      // not joinable when the system refused it
+    std::vector<std::thread> deliverers_;        // none when the system refused them
     std::unique_ptr<RenderContext> ownContext_;  // the calling thread's, when it draws
     Caller caller_;
 };
