@@ -105,19 +105,31 @@ struct NoMarks {
     void operator()(bool /*acBegins*/) const {}
 };
 
-// Codes the six blocks of an MCU, given in natural order.
+// Codes the six blocks of an MCU, given in natural order, whose first block is block `first`
+// of the file. Luminance blocks flagged in `keptLuma` have the template's pixels: those take
+// their DC difference anew and the template's AC bits as they are.
 template <typename Marks = NoMarks>
-void CodeMcu(EntropyWriter& writer, const McuBlocks& natural, DcPredictors& lastDc,
-             const TemplateFile& plain, Marks mark = {}) {
+void CodeMcu(EntropyWriter& writer, const McuBlocks& natural, unsigned keptLuma, std::size_t first,
+             DcPredictors& lastDc, const TemplateFile& plain, Marks mark = {}) {
     writer.ReserveBlocks(kBlocksPerMcu);
     AcSymbols symbols;
     for (int which = 0; which < kBlocksPerMcu; ++which) {
-        const JpegBlock& block = natural[static_cast<std::size_t>(which)];
-        AcSymbolsOf(block, symbols);
+        const std::size_t block = first + static_cast<std::size_t>(which);
+        const std::size_t tables = TablesOf(which);
+        const bool kept = which < 4 && (keptLuma >> which & 1u) != 0;
+        const JpegBlock& coefficients = natural[static_cast<std::size_t>(which)];
+        if (!kept) {
+            AcSymbolsOf(coefficients, symbols);
+        }
         mark(false);
-        writer.Dc(block[0], lastDc[ComponentOf(which)], plain.dcCodes[TablesOf(which)]);
+        writer.Dc(kept ? plain.dc[block] : coefficients[0], lastDc[ComponentOf(which)],
+                  plain.dcCodes[tables]);
         mark(true);
-        writer.Ac(symbols, plain.acCodes[TablesOf(which)]);
+        if (kept) {
+            writer.CopyBits(plain.bits.data(), plain.acStart[block], plain.blockStart[block + 1]);
+        } else {
+            writer.Ac(symbols, plain.acCodes[tables]);
+        }
     }
 }
 
@@ -178,7 +190,7 @@ std::unique_ptr<const TemplateFile> ReadTemplateFile() {
             natural[static_cast<std::size_t>(which)] = planes.BlockOf(index, which);
             plain.dc.push_back(natural[static_cast<std::size_t>(which)][0]);
         }
-        CodeMcu(writer, natural, lastDc, plain, [&](bool acBegins) {
+        CodeMcu(writer, natural, 0, FirstBlockOf(index), lastDc, plain, [&](bool acBegins) {
             const auto bit = static_cast<std::uint32_t>(writer.BitsWritten());
             (acBegins ? plain.acStart : plain.blockStart).push_back(bit);
         });
@@ -238,27 +250,6 @@ unsigned SameLumaAreas(const std::uint32_t* a, std::ptrdiff_t aPerRow, const std
     return same;
 }
 
-// Codes an MCU of a chart whose luminance blocks flagged in `keptLuma` have the template's
-// pixels: those take their DC difference anew and the template's AC bits as they are.
-void CodeChartMcu(EntropyWriter& writer, const McuBlocks& natural, unsigned keptLuma,
-                  std::size_t first, DcPredictors& lastDc, const TemplateFile& plain) {
-    writer.ReserveBlocks(kBlocksPerMcu);
-    AcSymbols symbols;
-    for (int which = 0; which < kBlocksPerMcu; ++which) {
-        const std::size_t block = first + static_cast<std::size_t>(which);
-        const std::size_t tables = TablesOf(which);
-        if (which < 4 && (keptLuma >> which & 1u) != 0) {
-            writer.Dc(plain.dc[block], lastDc[0], plain.dcCodes[tables]);
-            writer.CopyBits(plain.bits.data(), plain.acStart[block], plain.blockStart[block + 1]);
-            continue;
-        }
-        const JpegBlock& coefficients = natural[static_cast<std::size_t>(which)];
-        AcSymbolsOf(coefficients, symbols);
-        writer.Dc(coefficients[0], lastDc[ComponentOf(which)], plain.dcCodes[tables]);
-        writer.Ac(symbols, plain.acCodes[tables]);
-    }
-}
-
 // Writes the chart's coded bits: each MCU it changed is coded from its pixels, and each run of
 // MCUs it left as they were is the template's bits copied, but for the run's first MCU, which
 // is coded again when it follows a changed one (its DC differences start from another value).
@@ -314,7 +305,7 @@ std::size_t WriteCodedBits(const QImage& chart, const std::vector<QRect>& drawn,
         }
         templateUpTo(index);
         ComputeMcuBlocks(mcu, pixelsPerRow, plain.divisors, natural, keptLuma);
-        CodeChartMcu(writer, natural, keptLuma, FirstBlockOf(index), lastDc, plain);
+        CodeMcu(writer, natural, keptLuma, FirstBlockOf(index), lastDc, plain);
         templatesPredictors = false;
         next = index + 1;
     }

@@ -22,10 +22,9 @@ namespace {
 // of 512 1,054 ms, of 1,024 no less.
 constexpr std::size_t kGroupFiles = 512;
 // Groups a window on a disk holds room for: the drawers fill the next ones while the delivering
-// thread commits one. Its commits, one after another, are what a batch on a disk waits for
-// (8,000 rows to ext4 on 8 cores: 1.2-1.4 s of commits in 1.4-1.5 s), so the room evens out
-// their uneven lengths: with four groups of 64 the batch took 1.65 s, with eight 1.41 s
-// (medians of 5).
+// threads commit. The commits are what a batch on a disk waits for, so the room evens out their
+// uneven lengths: with four groups of 64 the batch took 1.65 s, with eight 1.41 s (medians of
+// 5); with four groups of 512, 8 % longer than with eight.
 constexpr std::size_t kGroupsInFlight = 8;
 // Where the open-file limit leaves room for fewer, groups are made smaller so that four fit: at
 // ulimit -n 1024, groups of 256 (four in flight) took 1,340 ms, of 512 (two) 1,469 ms.
@@ -129,7 +128,7 @@ BatchPipeline::BatchPipeline(int drawers, Files files, ToolIo& io, OnResult onRe
     }
     // Only where a delivery waits for flushes, and only beside drawers that all started: without
     // them the calling thread draws and delivers each row, and a system that refused a drawer
-    // would refuse this thread too. Where files are written whole, waking a thread for each row
+    // would refuse these threads too. Where files are written whole, waking a thread for each row
     // cost more than the drawers delivering: 8,000 rows to /dev/shm took 1.50 s against 1.39 s
     // (medians of 5).
     for (int i = 0; i < kCommitsAtOnce && files == Files::OnDisk && !drawers_.empty() &&
