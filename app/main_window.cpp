@@ -24,8 +24,8 @@
 #include "core/request_fields.h"
 #include "core/text_to_int.h"
 #include "output/chart_file.h"
-#include "output/chart_printer.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
+#include "output/pages/chart_printer.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "chart/chart_renderer.h"
 #include "core/day_counting.h"
 #include "core/parse_input.h"
-#include "output/jpeg_export.h"
-#include "output/staged_file.h"
-#include "output/template_jpeg.h"
+#include "output/files/staged_file.h"
+#include "output/jpeg/jpeg_export.h"
+#include "output/jpeg/template_jpeg.h"
 
 namespace {
 

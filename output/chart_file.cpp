@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "output/file_writer.h"
-#include "output/jpeg_export.h"
-#include "output/pdf_export.h"
+#include "output/files/file_writer.h"
+#include "output/files/staged_file.h"
+#include "output/jpeg/jpeg_export.h"
+#include "output/jpeg/template_jpeg.h"
+#include "output/pages/pdf_export.h"
 #include "output/png_export.h"
-#include "output/staged_file.h"
-#include "output/template_jpeg.h"
 
 namespace bio {
 

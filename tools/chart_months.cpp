@@ -1,6 +1,6 @@
 #include "tools/chart_months.h"
 
-#include "output/name_target.h"
+#include "output/files/name_target.h"
 
 namespace bio {
 

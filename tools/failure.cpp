@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "output/file_writer.h"
+#include "output/files/file_writer.h"
 
 namespace bio {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "output/file_writer.h"
-#include "output/staged_file.h"
+#include "output/files/file_writer.h"
+#include "output/files/staged_file.h"
 #include "tools/tool_io.h"
 
 namespace bio {

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "core/request_fields.h"
-#include "output/name_target.h"
+#include "output/files/name_target.h"
 #include "tools/chart_months.h"
 #include "tools/chart_request.h"
 #include "tools/partner_birth.h"

@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <utility>
 
-#include "output/file_writer.h"
-#include "output/template_jpeg.h"
+#include "output/files/file_writer.h"
+#include "output/jpeg/template_jpeg.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_json.h"
 #include "tools/chart_months.h"

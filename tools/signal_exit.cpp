@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "output/temporary_files.h"
+#include "output/files/temporary_files.h"
 
 namespace bio {
 

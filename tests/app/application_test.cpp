@@ -14,7 +14,7 @@
 #include "app/application.h"
 #include "chart/assets/chart_template.h"
 #include "output/chart_file.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/app/recording_boxes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "chart/assets/chart_template.h"
-#include "output/jpeg_export.h"
-#include "output/template_jpeg.h"
+#include "output/jpeg/jpeg_export.h"
+#include "output/jpeg/template_jpeg.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

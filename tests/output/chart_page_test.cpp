@@ -6,7 +6,7 @@
 #include <QSet>
 #include <ostream>
 
-#include "output/chart_page.h"
+#include "output/pages/chart_page.h"
 #include "tests/output/jpeg_test_image.h"
 #include "tests/output/print_test_image.h"
 

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "output/chart_page.h"
+#include "output/pages/chart_page.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "output/chart_printer.h"
+#include "output/pages/chart_printer.h"
 #include "tests/output/print_cups.h"
 #include "tests/output/print_page_raster.h"
 #include "tests/output/print_placement_check.h"

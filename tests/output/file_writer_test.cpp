@@ -22,10 +22,10 @@
 #include <string>
 #include <thread>
 
-#include "output/file_writer.h"
-#include "output/name_target.h"
-#include "output/staged_file.h"
-#include "output/temporary_files.h"
+#include "output/files/file_writer.h"
+#include "output/files/name_target.h"
+#include "output/files/staged_file.h"
+#include "output/files/temporary_files.h"
 #include "tests/output/file_conditions.h"
 #include "tests/output/test_files.h"
 

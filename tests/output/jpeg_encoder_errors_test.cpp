@@ -16,7 +16,7 @@
 #include <string>
 
 #include "output/chart_file.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/output/test_files.h"
 #include "tests/support/under_asan.h"
 

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "output/jpeg_ac_symbols.h"
-#include "output/jpeg_entropy.h"
+#include "output/jpeg/jpeg_ac_symbols.h"
+#include "output/jpeg/jpeg_entropy.h"
 #include "tests/output/jpeg_annex_k.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 
 namespace bio {
 namespace {

@@ -9,7 +9,7 @@
 #include <jpeglib.h>
 
 #include "output/chart_file.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/output/jpeg_annex_k.h"
 #include "tests/output/jpeg_inspect.h"
 #include "tests/output/jpeg_test_image.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "output/chart_file.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/output/jpeg_inspect.h"
 #include "tests/output/jpeg_test_image.h"
 #include "tests/output/test_files.h"

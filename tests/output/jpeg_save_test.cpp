@@ -11,7 +11,7 @@
 #include <string>
 
 #include "output/chart_file.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/output/file_conditions.h"
 #include "tests/output/jpeg_test_image.h"
 #include "tests/output/test_files.h"

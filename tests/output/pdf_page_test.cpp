@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "output/chart_file.h"
-#include "output/pdf_creation_date.h"
-#include "output/pdf_export.h"
+#include "output/pages/pdf_creation_date.h"
+#include "output/pages/pdf_export.h"
 #include "tests/output/pdf_bytes.h"
 #include "tests/output/print_page_raster.h"
 #include "tests/output/print_placement_check.h"

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "output/file_writer.h"
-#include "output/staged_file.h"
+#include "output/files/file_writer.h"
+#include "output/files/staged_file.h"
 #include "tests/output/file_conditions.h"
 #include "tests/output/test_files.h"
 

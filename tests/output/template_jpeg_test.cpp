@@ -1,7 +1,7 @@
 // A JPEG file made from the template's blocks is the direct encode's file, byte for byte, and
 // cjpeg's: for real charts drawn one after another on one raster as a batch draws them, for
 // hand-made drawn records, and where the check at first use sends every chart the direct way.
-#include "output/template_jpeg.h"
+#include "output/jpeg/template_jpeg.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "chart/assets/chart_template.h"
 #include "chart/chart_renderer.h"
 #include "core/calc_state.h"
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 #include "tests/output/test_files.h"
 #include "tests/support/render_helpers.h"
 

@@ -25,7 +25,7 @@
 #include "chart/chart_renderer.h"
 #include "chart/shared_glyphs.h"
 #include "output/chart_file.h"
-#include "output/file_writer.h"
+#include "output/files/file_writer.h"
 #include "tools/batch/batch_pipeline.h"
 #include "tools/render_row.h"
 #include "tools/tool_io.h"

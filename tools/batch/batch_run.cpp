@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "chart/shared_glyphs.h"
-#include "output/file_writer.h"
-#include "output/name_target.h"
+#include "output/files/file_writer.h"
+#include "output/files/name_target.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"

@@ -1,4 +1,4 @@
-#include "output/staged_file.h"
+#include "output/files/staged_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <set>
 #include <utility>
 
-#include "output/file_attributes.h"
-#include "output/file_writer.h"
-#include "output/name_target.h"
-#include "output/temporary_files.h"
+#include "output/files/file_attributes.h"
+#include "output/files/file_writer.h"
+#include "output/files/name_target.h"
+#include "output/files/temporary_files.h"
 
 namespace bio {
 

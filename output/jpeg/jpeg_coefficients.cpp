@@ -1,4 +1,4 @@
-#include "output/jpeg_coefficients.h"
+#include "output/jpeg/jpeg_coefficients.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 
@@ -9,7 +9,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "output/jpeg_setup.h"
+#include "output/jpeg/jpeg_setup.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "output/file_writer.h"
+#include "output/files/file_writer.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "output/jpeg_setup.h"
+#include "output/jpeg/jpeg_setup.h"
 
 #include <bit>
 

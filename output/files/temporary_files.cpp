@@ -1,4 +1,4 @@
-#include "output/temporary_files.h"
+#include "output/files/temporary_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <set>
 #include <shared_mutex>
 
-#include "output/file_writer.h"
-#include "output/name_target.h"
+#include "output/files/file_writer.h"
+#include "output/files/name_target.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "output/jpeg_ac_symbols.h"
+#include "output/jpeg/jpeg_ac_symbols.h"
 
 #include <bit>
 

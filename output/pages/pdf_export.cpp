@@ -1,4 +1,4 @@
-#include "output/pdf_export.h"
+#include "output/pages/pdf_export.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -11,8 +11,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "output/chart_page.h"
-#include "output/pdf_creation_date.h"
+#include "output/pages/chart_page.h"
+#include "output/pages/pdf_creation_date.h"
 
 namespace bio {
 

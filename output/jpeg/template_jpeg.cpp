@@ -1,4 +1,4 @@
-#include "output/template_jpeg.h"
+#include "output/jpeg/template_jpeg.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,11 +11,11 @@
 
 #include "chart/assets/chart_template.h"
 #include "output/encode_errors.h"
-#include "output/jpeg_ac_symbols.h"
-#include "output/jpeg_coefficients.h"
-#include "output/jpeg_entropy.h"
-#include "output/jpeg_export.h"
-#include "output/jpeg_mcu_blocks.h"
+#include "output/jpeg/jpeg_ac_symbols.h"
+#include "output/jpeg/jpeg_coefficients.h"
+#include "output/jpeg/jpeg_entropy.h"
+#include "output/jpeg/jpeg_export.h"
+#include "output/jpeg/jpeg_mcu_blocks.h"
 
 namespace bio {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/jpeg_ac_symbols.h"
+#include "output/jpeg/jpeg_ac_symbols.h"
 
 namespace bio {
 

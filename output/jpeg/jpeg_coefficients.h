@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/jpeg_entropy.h"
-#include "output/jpeg_mcu_blocks.h"
+#include "output/jpeg/jpeg_entropy.h"
+#include "output/jpeg/jpeg_mcu_blocks.h"
 
 namespace bio {
 

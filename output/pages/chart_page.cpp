@@ -1,4 +1,4 @@
-#include "output/chart_page.h"
+#include "output/pages/chart_page.h"
 
 #include <QPainter>
 

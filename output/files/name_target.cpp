@@ -1,4 +1,4 @@
-#include "output/name_target.h"
+#include "output/files/name_target.h"
 
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "output/file_writer.h"
+#include "output/files/file_writer.h"
 
 namespace bio {
 

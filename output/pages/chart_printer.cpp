@@ -1,4 +1,4 @@
-#include "output/chart_printer.h"
+#include "output/pages/chart_printer.h"
 
 #include <QCoreApplication>
 #include <QPageLayout>

@@ -1,4 +1,4 @@
-#include "output/jpeg_memory_dest.h"
+#include "output/jpeg/jpeg_memory_dest.h"
 
 #include <cstdlib>
 

@@ -19,7 +19,7 @@ namespace bio {
 // - staged: its bytes are written into a new file in the target's folder, which already has the
 //   target's owner, mode, ACL and extended attributes. The new file has no name (O_TMPFILE)
 //   wherever the file system has such files, so nothing is left if the process ends; elsewhere
-//   it has a temporary name that a signal's ending removes (output/temporary_files.h).
+//   it has a temporary name that a signal's ending removes (output/files/temporary_files.h).
 // - flushed: its bytes are on the disk (fsync, or one syncfs for a group on one file system).
 // - placed: linked under the target's name, where none existed, or given a temporary name and
 //   at once renamed over the target, which then holds the whole new content.
@@ -39,7 +39,8 @@ namespace bio {
 //   descriptor came from, or make "NAME (deleted)". WriteToDescriptor writes such names.
 // - Only a regular file is replaced. A device, a fifo, a socket or a folder of that name, also
 //   one reached through a link, is refused and left as it is.
-// - An existing file keeps its mode, owner, ACL and extended attributes (output/file_attributes.h).
+// - An existing file keeps its mode, owner, ACL and extended attributes
+// (output/files/file_attributes.h).
 //   A new file gets 0666 less the umask, as an ordinary create would.
 // - The file is replaced by a new one: another hard link to the old file keeps the old content.
 // - A file in a folder the writer may not write is refused, as no new file can be made there.

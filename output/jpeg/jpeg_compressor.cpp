@@ -1,4 +1,4 @@
-#include "output/jpeg_compressor.h"
+#include "output/jpeg/jpeg_compressor.h"
 
 #include <cstdio>  // jpeglib.h needs FILE
 
@@ -7,8 +7,8 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "output/jpeg_memory_dest.h"
-#include "output/jpeg_setup.h"
+#include "output/jpeg/jpeg_memory_dest.h"
+#include "output/jpeg/jpeg_setup.h"
 
 namespace bio {
 

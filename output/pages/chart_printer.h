@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "output/chart_page.h"  // the page placement, ChartPrintRect
+#include "output/pages/chart_page.h"  // the page placement, ChartPrintRect
 
 class QPrinter;
 

@@ -1,4 +1,4 @@
-#include "output/jpeg_entropy.h"
+#include "output/jpeg/jpeg_entropy.h"
 
 #include <algorithm>
 #include <bit>

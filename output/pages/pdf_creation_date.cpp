@@ -1,4 +1,4 @@
-#include "output/pdf_creation_date.h"
+#include "output/pages/pdf_creation_date.h"
 
 #include <QByteArray>
 #include <QTimeZone>

@@ -1,10 +1,10 @@
-#include "output/jpeg_export.h"
+#include "output/jpeg/jpeg_export.h"
 
 #include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "output/jpeg_compressor.h"
+#include "output/jpeg/jpeg_compressor.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "output/jpeg_mcu_blocks.h"
+#include "output/jpeg/jpeg_mcu_blocks.h"
 
 #include <algorithm>
 #include <cmath>
