@@ -8,10 +8,10 @@
 
 #include "core/request_fields.h"
 #include "output/files/name_target.h"
-#include "tools/chart_months.h"
-#include "tools/chart_request.h"
-#include "tools/partner_birth.h"
-#include "tools/usage_error.h"
+#include "request/chart_months.h"
+#include "request/chart_request.h"
+#include "request/partner_birth.h"
+#include "request/usage_error.h"
 
 namespace bio {
 

@@ -10,9 +10,9 @@
 #include "core/day_counting.h"
 #include "core/entry_texts.h"
 #include "output/chart_file_format.h"
+#include "request/command_line.h"
+#include "request/span_request.h"
 #include "tools/batch/batch_shard.h"
-#include "tools/command_line.h"
-#include "tools/span_request.h"
 
 namespace bio {
 

@@ -7,14 +7,14 @@
 
 #include "output/files/file_writer.h"
 #include "output/jpeg/template_jpeg.h"
+#include "request/chart_json.h"
+#include "request/chart_months.h"
+#include "request/chart_request.h"
+#include "request/terminal_text.h"
+#include "request/usage_error.h"
 #include "tools/batch/batch_run.h"
-#include "tools/chart_json.h"
-#include "tools/chart_months.h"
-#include "tools/chart_request.h"
+#include "tools/chart_delivery.h"
 #include "tools/render_options.h"
-#include "tools/render_row.h"
-#include "tools/terminal_text.h"
-#include "tools/usage_error.h"
 
 namespace bio {
 

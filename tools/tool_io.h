@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/failure.h"
+#include "request/failure.h"
 
 namespace bio {
 

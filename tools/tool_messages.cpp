@@ -1,6 +1,6 @@
 #include "tools/tool_messages.h"
 
-#include "tools/terminal_text.h"
+#include "request/terminal_text.h"
 #include "tools/tool_io.h"
 
 namespace bio {

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "tools/failure.h"
+#include "request/failure.h"
 #include "tools/tool_io.h"
 
 namespace bio {

@@ -26,8 +26,8 @@
 #include "chart/shared_glyphs.h"
 #include "output/chart_file.h"
 #include "output/files/file_writer.h"
+#include "request/render_row.h"
 #include "tools/batch/batch_pipeline.h"
-#include "tools/render_row.h"
 #include "tools/tool_io.h"
 #include "tools/tool_messages.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string_view>
 
-#include "tools/chart_request.h"
+#include "request/chart_request.h"
 
 namespace bio {
 

@@ -15,8 +15,8 @@
 
 #include "core/entry_texts.h"
 #include "core/request_fields.h"
-#include "tools/partner_birth.h"
-#include "tools/terminal_text.h"
+#include "request/partner_birth.h"
+#include "request/terminal_text.h"
 
 namespace bio {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "request/usage_error.h"
 #include "tools/batch/batch_csv.h"
-#include "tools/usage_error.h"
 
 namespace bio {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "tools/failure.h"
-#include "tools/render_row.h"
+#include "request/failure.h"
+#include "tools/chart_delivery.h"
 #include "tools/tool_io.h"
 
 namespace bio {

@@ -15,16 +15,16 @@
 #include "chart/shared_glyphs.h"
 #include "output/files/file_writer.h"
 #include "output/files/name_target.h"
+#include "request/chart_months.h"
+#include "request/chart_request.h"
+#include "request/render_row.h"
+#include "request/usage_error.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"
 #include "tools/batch/batch_progress.h"
 #include "tools/batch/batch_shard.h"
-#include "tools/chart_months.h"
-#include "tools/chart_request.h"
-#include "tools/render_row.h"
 #include "tools/tool_messages.h"
-#include "tools/usage_error.h"
 
 namespace bio {
 

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "tools/usage_error.h"
+#include "request/usage_error.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "tools/chart_request.h"
+#include "request/chart_request.h"
 
 #include <algorithm>
 #include <string>

@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "tools/terminal_text.h"
+#include "request/terminal_text.h"
 
 namespace {
 

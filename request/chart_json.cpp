@@ -1,4 +1,4 @@
-#include "tools/chart_json.h"
+#include "request/chart_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

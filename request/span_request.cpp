@@ -1,4 +1,4 @@
-#include "tools/span_request.h"
+#include "request/span_request.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -6,10 +6,10 @@
 
 #include "core/compatibility.h"
 #include "core/request_fields.h"
-#include "tools/chart_json.h"
-#include "tools/chart_request.h"
-#include "tools/partner_birth.h"
-#include "tools/usage_error.h"
+#include "request/chart_json.h"
+#include "request/chart_request.h"
+#include "request/partner_birth.h"
+#include "request/usage_error.h"
 
 namespace bio {
 

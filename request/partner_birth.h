@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "core/day_counting.h"
-#include "tools/chart_request.h"
-#include "tools/command_line.h"
+#include "request/chart_request.h"
+#include "request/command_line.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "tools/render_row.h"
+#include "request/render_row.h"
 
 #include <new>
 #include <stdexcept>
@@ -7,9 +7,8 @@
 #include "chart/chart_renderer.h"
 #include "core/compatibility.h"
 #include "output/chart_file.h"
-#include "tools/chart_json.h"
-#include "tools/chart_months.h"
-#include "tools/tool_messages.h"
+#include "request/chart_json.h"
+#include "request/chart_months.h"
 
 namespace bio {
 
@@ -86,32 +85,6 @@ RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
         result.failure = CaughtFailure();
     }
     return result;
-}
-
-namespace {
-
-bool GoesToFile(const RowChart& chart) {
-    return !chart.path.isEmpty() && chart.path != QLatin1String("-") && chart.descriptor < 0;
-}
-
-}  // namespace
-
-void WriteChart(const RowChart& chart, ToolIo& io) {
-    if (chart.path == QLatin1String("-")) {
-        io.WriteOut(chart.bytes);
-    } else if (chart.descriptor >= 0) {
-        io.WriteTo(chart.descriptor, chart.path, chart.bytes);
-    } else if (!chart.path.isEmpty()) {
-        io.SaveFile(chart.path, chart.bytes);
-    }
-}
-
-std::unique_ptr<PendingSave> BeginChart(const RowChart& chart, ToolIo& io) {
-    if (GoesToFile(chart)) {
-        return io.BeginSave(chart.path, chart.bytes);
-    }
-    WriteChart(chart, io);
-    return nullptr;
 }
 
 }  // namespace bio

@@ -16,8 +16,7 @@
 #include "core/calc_state.h"
 #include "core/day_counting.h"
 #include "output/chart_file_format.h"
-#include "tools/failure.h"
-#include "tools/tool_io.h"
+#include "request/failure.h"
 
 namespace bio {
 
@@ -72,14 +71,5 @@ struct RenderedRow {
 // is thrown: a failure (an encoder's, running out of memory) ends the row's charts there.
 RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
                       RenderContext& context);
-
-// Writes a drawn chart to its file, its descriptor or standard output; for no target, nothing.
-// Throws std::runtime_error.
-void WriteChart(const RowChart& chart, ToolIo& io);
-
-// WriteChart for a batch that commits files as groups: a chart for a file is begun
-// (ToolIo::BeginSave) and its save returned for the group's commit; anything else is written at
-// once and gives null.
-std::unique_ptr<PendingSave> BeginChart(const RowChart& chart, ToolIo& io);
 
 }  // namespace bio

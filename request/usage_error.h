@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "tools/terminal_text.h"
+#include "request/terminal_text.h"
 
 namespace bio {
 

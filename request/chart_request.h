@@ -9,7 +9,7 @@
 #include "core/calc_state.h"
 #include "core/entry_texts.h"
 #include "core/request_fields.h"
-#include "tools/terminal_text.h"
+#include "request/terminal_text.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "tools/failure.h"
+#include "request/failure.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 
 #include "core/day_counting.h"
 #include "core/day_span.h"
-#include "tools/command_line.h"
+#include "request/command_line.h"
 
 namespace bio {
 

@@ -1,4 +1,4 @@
-#include "tools/chart_months.h"
+#include "request/chart_months.h"
 
 #include "output/files/name_target.h"
 

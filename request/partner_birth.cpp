@@ -1,8 +1,8 @@
-#include "tools/partner_birth.h"
+#include "request/partner_birth.h"
 
 #include <QStringList>
 
-#include "tools/usage_error.h"
+#include "request/usage_error.h"
 
 namespace bio {
 

@@ -1,11 +1,11 @@
-#include "tools/command_line.h"
+#include "request/command_line.h"
 
 #include <QCommandLineParser>
 #include <algorithm>
 #include <vector>
 
 #include "core/request_fields.h"
-#include "tools/usage_error.h"
+#include "request/usage_error.h"
 
 namespace bio {
 

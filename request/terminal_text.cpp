@@ -1,4 +1,4 @@
-#include "tools/terminal_text.h"
+#include "request/terminal_text.h"
 
 namespace bio {
 
