@@ -21,9 +21,11 @@ RequestHead HeadOf(const HeadParser& parser) {
 }
 
 std::optional<Refusal> RefusalOfReadError(const boost::system::error_code& error,
-                                          std::string_view received, std::size_t limit) {
+                                          const HeadParser& parser, std::string_view received,
+                                          std::size_t limit) {
     if (error == http::error::header_limit || error == http::error::buffer_overflow) {
-        return OversizedHead(received, limit);
+        // The parser takes the request line as soon as it has it whole.
+        return OversizedHead(received, limit, !parser.get().target().empty());
     }
     if (error.category() == http::make_error_code(http::error::header_limit).category() &&
         error != http::error::end_of_stream && error != http::error::partial_message) {

@@ -15,9 +15,10 @@ using HeadParser = boost::beast::http::request_parser<boost::beast::http::empty_
 // The head the parser read.
 RequestHead HeadOf(const HeadParser& parser);
 
-// The refusal for an error of reading a head, `received` being the bytes not yet parsed; none
+// The refusal for an error of `parser` reading a head, `received` being the bytes it left; none
 // when the client went away (the connection just closes).
 std::optional<Refusal> RefusalOfReadError(const boost::system::error_code& error,
-                                          std::string_view received, std::size_t limit);
+                                          const HeadParser& parser, std::string_view received,
+                                          std::size_t limit);
 
 }  // namespace bio

@@ -34,10 +34,11 @@ Answer AnswerHead(const RequestHead& head, const Routes& routes, std::string& en
     return Dispatch(routes, head.method, request, endpoint);
 }
 
-Refusal OversizedHead(std::string_view received, std::size_t limit) {
+Refusal OversizedHead(std::string_view received, std::size_t limit, bool lineRead) {
     const std::size_t lineEnd = received.find('\n');
     const bool lineTooLong =
-        lineEnd == std::string_view::npos ? received.size() >= limit : lineEnd >= limit;
+        !lineRead &&
+        (lineEnd == std::string_view::npos ? received.size() >= limit : lineEnd >= limit);
     const std::string most = std::to_string(limit);
     if (lineTooLong) {
         return {414, "the request line is longer than " + most + " bytes",

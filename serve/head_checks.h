@@ -36,9 +36,10 @@ Answer AnswerHead(const RequestHead& head, const Routes& routes, std::string& en
 // read, as no endpoint takes one), a target that is not a path (400). None when it may go on.
 std::optional<Refusal> CheckHead(const HeadFacts& head);
 
-// Why a head was cut off at `limit` bytes, from the bytes received: 414 when the request line
-// alone is longer, else 431.
-Refusal OversizedHead(std::string_view received, std::size_t limit);
+// Why a head was cut off at `limit` bytes: 414 when the request line alone is longer, else 431.
+// `received` is what the parser left of it; `lineRead`, whether the parser took the request line
+// from it already.
+Refusal OversizedHead(std::string_view received, std::size_t limit, bool lineRead);
 
 // The refusal of a head the parser could not read, from its error's text.
 Refusal MalformedHead(std::string_view reason);

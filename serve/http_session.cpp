@@ -107,9 +107,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 }
             } else {
                 const auto data = buffer_.data();
-                const std::optional<Refusal> refusal =
-                    RefusalOfReadError(ec, {static_cast<const char*>(data.data()), data.size()},
-                                       shared_.limits.headBytes);
+                const std::optional<Refusal> refusal = RefusalOfReadError(
+                    ec, *parser_, {static_cast<const char*>(data.data()), data.size()},
+                    shared_.limits.headBytes);
                 if (refusal) {
                     Refuse(*refusal);
                 } else {

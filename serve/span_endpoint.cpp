@@ -17,9 +17,11 @@ namespace {
 constexpr std::array<std::string_view, 8> kSpanParams{
     "day", "month", "year", "from", "to", "partner_day", "partner_month", "partner_year"};
 
-// The parameter a message of the command line is about: its first "--option", as a column.
+// The parameter a message of the command line is about: its first "--option", as a column;
+// "--from goes with --to" is about the one missing.
 std::string FieldOfMessage(const std::string& message) {
-    const std::size_t at = message.find("--");
+    const std::size_t missing = message.find(" goes with --");
+    const std::size_t at = missing != std::string::npos ? missing + 11 : message.find("--");
     if (at == std::string::npos) {
         return {};
     }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (error) {
             const std::optional<bio::Refusal> refusal =
-                bio::RefusalOfReadError(error, rest, limits.headBytes);
+                bio::RefusalOfReadError(error, parser, rest.substr(used), limits.headBytes);
             Require(refusal && refusal->status >= 400 && refusal->status < 500);
             return 0;  // the connection ends with that refusal
         }

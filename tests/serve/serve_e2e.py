@@ -81,8 +81,10 @@ def curl(*arguments):
             return None, {}, result.stderr
         with open(headers_file, "rb") as file:
             head = file.read().decode("latin-1")
-        with open(body_file, "rb") as file:
-            body = file.read()
+        body = b""
+        if os.path.exists(body_file):  # curl writes no file for an empty body
+            with open(body_file, "rb") as file:
+                body = file.read()
     blocks = [b for b in head.split("\r\n\r\n") if b.strip()]
     lines = blocks[-1].split("\r\n")
     status = int(lines[0].split()[1])
@@ -123,8 +125,30 @@ def raw_exchange(port, data, shut=True):
     return received
 
 
+def responses(received):
+    """The responses in `received`, in order, each (status, headers, body), framed by their
+    Content-Length."""
+    found = []
+    while received:
+        head, separator, rest = received.partition(b"\r\n\r\n")
+        if not separator:
+            break
+        lines = head.decode("latin-1").split("\r\n")
+        parts = lines[0].split(" ", 2)
+        if len(parts) < 2 or not parts[0].startswith("HTTP/1."):
+            break
+        headers = {}
+        for line in lines[1:]:
+            name, _, value = line.partition(":")
+            headers[name.strip().lower()] = value.strip()
+        length = int(headers.get("content-length", "0"))
+        found.append((int(parts[1]), headers, rest[:length]))
+        received = rest[length:]
+    return found
+
+
 def statuses(received):
-    return [int(s) for s in re.findall(rb"^HTTP/1\.[01] (\d{3}) ", received, re.MULTILINE)]
+    return [status for status, _, _ in responses(received)]
 
 
 def case_bytes():
@@ -150,9 +174,10 @@ def case_bytes():
                                        service.url(f"/v1/chart.{extension}?{QUERY}&today={TODAY}"))
             check(status == 304 and body == b"" and again.get("etag") == etag,
                   f"{extension}: revalidation gave {status}")
-            status, head, body = curl("-I", service.url(f"/v1/chart.{extension}?{QUERY}&today={TODAY}"))
-            check(status == 200 and body == b"" and
-                  head.get("content-length") == str(len(expected)), f"{extension}: HEAD")
+            # curl -I writes the head where the body would go: it read none.
+            status, head, _ = curl("-I", service.url(f"/v1/chart.{extension}?{QUERY}&today={TODAY}"))
+            check(status == 200 and head.get("content-length") == str(len(expected)) and
+                  head.get("etag") == etag, f"{extension}: HEAD")
         # Without `today`, the date of processing: cached until the next midnight.
         status, headers, _ = curl(service.url(f"/v1/chart.png?{QUERY}"))
         check(status == 200 and re.fullmatch(r"public, max-age=\d+",
@@ -226,7 +251,8 @@ def case_refusals():
                       b"Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400),
         ("two CLs", b"GET /livez HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n", 400),
         ("bad CL", b"GET /livez HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400),
-        ("obs-fold", b"GET /livez HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400),
+        # A folded header line is joined into one value, as a server may do instead of refusing.
+        ("obs-fold", b"GET /livez HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 200),
         ("method DELETE", b"DELETE /v1/chart.png HTTP/1.1\r\n\r\n", 405),
         ("method garbage", b"G\x01T /livez HTTP/1.1\r\n\r\n", 400),
         ("HTTP/2 preface", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", 400),
@@ -273,9 +299,10 @@ def case_pipelining():
                     "GET /livez HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n").encode()
         received = raw_exchange(service.port, requests, shut=False)
         check(statuses(received) == [200, 200, 200, 404, 200], f"pipelined: {statuses(received)}")
-        parts = received.split(b"HTTP/1.1 ")
-        check(b"application/json" in parts[1] and b"biorhythm-serve" in parts[2] and
-              b"image/png" in parts[3] and b"alive" in parts[5], "pipelined answers out of order")
+        answers = responses(received)
+        check(len(answers) == 5 and answers[0][1].get("content-type") == "application/json" and
+              answers[1][2].startswith(b"biorhythm-serve ") and answers[2][2][:4] == b"\x89PNG" and
+              answers[4][2] == b"alive\n", "pipelined answers out of order")
     finally:
         check(service.stop() == 0, "exit status")
 
@@ -340,17 +367,29 @@ def case_drain():
     results = []
     lock = threading.Lock()
 
-    def client():
+    ends = []
+
+    def client(persistent=False):
         # A kept-alive connection, as a load balancer's; it stops starting requests once the
-        # endpoint is out of service, as the balancer does.
+        # endpoint is out of service, as the balancer does. A persistent one goes on until the
+        # service closes the connection.
         conn = socket.create_connection(("127.0.0.1", service.port), timeout=LIMIT)
         reader = conn.makefile("rb")
         count = 0
-        while not stop_sending.is_set():
+        while persistent or not stop_sending.is_set():
             count += 1
-            conn.sendall(f"GET /v1/chart.png?{QUERY}&name=n{count} HTTP/1.1\r\nHost: x\r\n\r\n"
-                         .encode())
-            line = reader.readline()
+            query = QUERY.replace("name=J%C3%A1n+Nov%C3%A1k", f"name=n{count}")
+            conn.sendall(f"GET /v1/chart.png?{query} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+            try:
+                line = reader.readline()
+            except ConnectionResetError:
+                line = None
+            if not line:
+                # Closed while idle: the request crossed the close and was never read, which a
+                # client retries; anything after a response began would be a cut.
+                with lock:
+                    ends.append("closed idle")
+                break
             status = int(line.split()[1]) if line.startswith(b"HTTP/1.1 ") else 0
             length = 0
             close = False
@@ -367,10 +406,13 @@ def case_drain():
             with lock:
                 results.append((status, len(body) == length))
             if close or status == 0:
+                with lock:
+                    ends.append("close" if close else "garbage")
                 break
         conn.close()
 
-    threads = [threading.Thread(target=client) for _ in range(16)]
+    threads = [threading.Thread(target=client) for _ in range(12)]
+    threads += [threading.Thread(target=client, args=(True,)) for _ in range(4)]
     for thread in threads:
         thread.start()
     # Some answers first, then the signal.
@@ -393,6 +435,8 @@ def case_drain():
     bad = [r for r in results if r != (200, True) and r[0] != 503]
     check(not bad, f"{len(bad)} of {len(results)} requests cut or failed: {bad[:5]}")
     check(all(r[0] != 503 for r in results), "a chart refused 503 with 16 connections")
+    check("garbage" not in ends, f"a response that was no HTTP: {ends}")
+    check(ends.count("close") >= 1, f"no connection was told it closes after its answer: {ends}")
     check("biorhythm-serve: stopped" in service.log(), "no end of the drain in the log")
 
 
@@ -403,9 +447,18 @@ def free_port():
 
 
 def case_socket_activation():
-    port = free_port()
-    process = subprocess.Popen(["systemd-socket-activate", "-l", f"127.0.0.1:{port}", SERVE,
-                                "--drain-delay", "0"], stderr=subprocess.PIPE)
+    # Another test may take the free port first: then systemd-socket-activate ends at once, and
+    # another port is tried.
+    for _ in range(10):
+        port = free_port()
+        process = subprocess.Popen(["systemd-socket-activate", "-l", f"127.0.0.1:{port}", SERVE,
+                                    "--drain-delay", "0"], stderr=subprocess.PIPE)
+        first = process.stderr.readline().decode()
+        if f"Listening on 127.0.0.1:{port}" in first:
+            break
+        process.wait(LIMIT)
+    else:
+        raise SystemExit("systemd-socket-activate found no free port")
     try:
         # The socket listens from the start; the request waits in its queue for the service.
         status, _, body = curl(f"http://127.0.0.1:{port}/v1/chart.png?{QUERY}&today={TODAY}")

@@ -139,8 +139,10 @@ TEST(HeadChecks, BodiesTargetsAndSizes) {
     HeadFacts absolute;
     absolute.target = "http://example.org/livez";
     EXPECT_EQ(CheckHead(absolute)->status, 400u);
-    EXPECT_EQ(OversizedHead(std::string(9000, 'a'), 8192).status, 414u);
-    EXPECT_EQ(OversizedHead("GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), 8192).status, 431u);
+    EXPECT_EQ(OversizedHead(std::string(9000, 'a'), 8192, false).status, 414u);
+    EXPECT_EQ(OversizedHead("GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), 8192, false).status,
+              431u);
+    EXPECT_EQ(OversizedHead("X: " + std::string(9000, 'a'), 8192, true).status, 431u);
 }
 
 TEST(Routing, NotFoundAndMethods) {
