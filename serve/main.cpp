@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +52,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A descriptor a connection: the soft limit (often 1,024) goes up to what the hard one allows.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     bio::ServeOptions options;
     try {
