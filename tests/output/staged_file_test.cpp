@@ -133,9 +133,9 @@ TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
     {
         const std::vector<unsigned char> bytes = {'n', 'e', 'w'};
         StagedFile staged = StageFileContents(target, bytes);
-        // A replacement has no name until it is placed, where the file system has such files.
-        EXPECT_EQ(test::FolderEntries(dir.path()).size(), staged.unnamed ? 1u : 2u)
-            << "the target and the staged file";
+        // A replacement has no name until it is placed: a file with no name, or where the file
+        // system has no such files, bytes held until then.
+        EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
         FlushStagedFile(staged);
     }
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
@@ -154,7 +154,7 @@ TEST(StagedFile, ANewNameShowsNothingInTheFolderUntilItIsPlaced) {
         const QString target = dir->filePath(QStringLiteral("chart.jpg"));
         const std::vector<unsigned char> bytes = ContentOf(2, 3, 5000);
         StagedFile staged = StageFileContents(target, bytes);
-        if (!staged.unnamed) {
+        if (staged.state != StagedFile::State::Unnamed) {
             GTEST_SKIP() << "no files without a name in " << dir->path().toStdString();
         }
         EXPECT_TRUE(test::FolderEntries(dir->path()).isEmpty()) << dir->path().toStdString();
