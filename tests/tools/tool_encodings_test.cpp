@@ -183,7 +183,7 @@ TEST_F(Encodings, ACarriageReturnAloneInAFieldRenumbersNothing) {
          {1, 2, 3}},
         {"in a number",
          header + "\n1\r5,6,1980,Bela,,3,2000\n" + usual + "\n" + usual + "\n",
-         "biorhythm-render: row 1: day wants 1 or 2 digits, not '1\\r5'\n",
+         "biorhythm-render: row 1: day wants 1 or 2 digits, not '1\\x0d5'\n",
          {2, 3}},
         {"alone on a line",
          header + "\n" + usual + "\n\r\n" + usual + "\n" + usual + "\n",

@@ -261,6 +261,31 @@ TEST_F(ToolLimits, VeryFewOpenFilesWithAnyJobsStillWriteEveryChart) {
     }
 }
 
+// Too few open files for Qt's start to load its platform: said as such, as too little memory is,
+// never as a platform plugin that reinstalling the program would bring back.
+TEST_F(ToolLimits, TooFewOpenFilesAreSaidAsSuch) {
+    if (kUnderAsan) {
+        GTEST_SKIP()
+            << "the sanitizer's own checks need descriptors that these limits leave none of";
+    }
+    WriteRows(3);
+    for (const int files : {4, 5}) {
+        for (const QString& run : {QStringLiteral("\"$TOOL\" %1 -o c.png").arg(ShellRequest()),
+                                   QStringLiteral("\"$TOOL\" --batch in.csv -o c{n}.png")}) {
+            const ToolRun limited =
+                RunShell(QStringLiteral("ulimit -n %1; %2").arg(files).arg(run), dir_.path());
+            EXPECT_EQ(limited.exitCode, 1) << files << " " << run.toStdString();
+            EXPECT_EQ(limited.err,
+                      QStringLiteral("biorhythm-render: too few files can be opened (ulimit -n is "
+                                     "%1)\n")
+                          .arg(files)
+                          .toUtf8())
+                << run.toStdString();
+            EXPECT_TRUE(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).isEmpty());
+        }
+    }
+}
+
 // SIGINT and SIGTERM in the middle of a batch: exit 130 and 143, no temporary file, each chart
 // file whole or still its old content.
 TEST_F(ToolLimits, SignalStopsTheBatchCleanly) {

@@ -105,14 +105,15 @@ TEST_F(Shards, RefusedRowsKeepTheirNumbers) {
     EXPECT_EQ(other.exitCode, 0) << other.err.constData();
 }
 
-// What a shard can know of the rows of the others it checks as one run does: a name free of {n}
-// makes every row write one file, and a ".." can take the rows' folders back to one. Together the
-// shards then refuse the rows one run refuses, and write its files.
+// What a shard can know of the rows of the others it checks as one run does: a ".." can take the
+// rows' folders back to one, and so can links. Together the shards then refuse the rows one run
+// refuses, and write its files.
 TEST_F(Shards, RowsOfOtherShardsWritingOneFileAreRefusedAsInOneRun) {
-    for (const QString& pattern : {QStringLiteral("one.png"), QStringLiteral("sh/{n}/../c.png")}) {
+    for (const QString& pattern :
+         {QStringLiteral("sh/{n}/../c.png"), QStringLiteral("ln/{n}/c.png")}) {
         const QString prepare = QStringLiteral(
-            "rm -rf whole shards && mkdir -p whole shards && for d in whole shards; do for n in "
-            "01 02 03 04 05 06 07 08 09 10; do mkdir -p $d/sh/$n; done; done");
+            "rm -rf whole shards && for d in whole shards; do mkdir -p $d/one; for n in 01 02 03 "
+            "04 05 06 07 08 09 10; do mkdir -p $d/sh/$n $d/ln; ln -s ../one $d/ln/$n; done; done");
         ASSERT_EQ(RunShell(prepare, dir_.path()).exitCode, 0);
         const QString run =
             QStringLiteral("\"$TOOL\" --batch ../in.csv --today 2024-06-01 -o '%1'").arg(pattern);
@@ -130,7 +131,7 @@ TEST_F(Shards, RowsOfOtherShardsWritingOneFileAreRefusedAsInOneRun) {
         wholeLines.sort();
         shardLines.sort();
         EXPECT_EQ(shardLines, wholeLines) << pattern.toStdString();
-        const QString written = QString(pattern).replace(QLatin1String("sh/{n}/../"), "sh/");
+        const QString written = pattern.startsWith(QLatin1String("sh/")) ? "sh/c.png" : "one/c.png";
         EXPECT_EQ(Read("shards/" + written), Read("whole/" + written)) << pattern.toStdString();
         EXPECT_FALSE(Read("whole/" + written).isEmpty());
     }
