@@ -23,10 +23,10 @@
 
 namespace {
 
-// Below this many free descriptors, a platform that cannot start is taken for one that could not
-// open its files: Qt's start opens a few at a time (its plugin, fontconfig's files), with a
-// margin.
-constexpr int kStartFiles = 8;
+// The descriptors Qt's start and fontconfig hold open at once, with a margin: with fewer, the
+// platform plugin fails to load (and Qt blames the installation), or fontconfig cannot read its
+// configuration and the chart is drawn in another font.
+constexpr int kStartFiles = 4;
 
 // The descriptors this process may still open, counted only where the limit is low (above it, a
 // failed start is not theirs); -1 when it is not.
@@ -43,6 +43,10 @@ int FreeDescriptors(rlim_t& limit) {
     return free;
 }
 
+QString TooFewFiles(rlim_t limit) {
+    return QStringLiteral("too few files can be opened (ulimit -n is %1)").arg(limit);
+}
+
 // Qt's own notices (a missing XDG_RUNTIME_DIR, say) mean nothing to a script's user and would
 // mix with the tool's messages; only its critical and fatal ones get through, but for those of
 // the runtime folder, which the offscreen platform never uses.
@@ -54,11 +58,8 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
         // With too few descriptors the platform plugin cannot be loaded, and Qt would send the
         // user to reinstall the program; say what is short, as for memory.
         rlim_t limit = 0;
-        if (const int free = FreeDescriptors(limit); free >= 0 && free < kStartFiles) {
-            bio::ProcessIo().WriteErr(
-                QStringLiteral("biorhythm-render: too few files can be opened (ulimit -n is %1)\n")
-                    .arg(limit)
-                    .toUtf8());
+        if (const int free = FreeDescriptors(limit); free >= 0 && free < 2 * kStartFiles) {
+            bio::ProcessIo().WriteErr("biorhythm-render: " + TooFewFiles(limit).toUtf8() + '\n');
             std::_Exit(bio::kExitFailed);
         }
     }
@@ -133,6 +134,12 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
     // they begin only with room for them, and too little memory is said as such.
     if (!HasMemoryHeadroom(kStartHeadroom)) {
         bio::ReportError(io, {QStringLiteral("out of memory")});
+        return bio::kExitFailed;
+    }
+    // Too few open files is said as such too, before Qt's start fails on it.
+    rlim_t limit = 0;
+    if (const int free = FreeDescriptors(limit); free >= 0 && free < kStartFiles) {
+        bio::ReportError(io, {TooFewFiles(limit)});
         return bio::kExitFailed;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

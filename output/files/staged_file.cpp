@@ -340,6 +340,9 @@ void FlushStagedFile(StagedFile& file) {
 }
 
 std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
+    for (const StagedFile& file : files) {
+        RequireState(file, {StagedFile::State::Held, StagedFile::State::Unnamed}, __func__);
+    }
     std::vector<std::exception_ptr> failures(files.size());
     // One file is flushed on its own: a syncfs would also wait for everyone else's writes.
     const auto unnamed = std::count_if(files.begin(), files.end(), IsUnnamed);
@@ -381,9 +384,6 @@ void SyncFolder(const QByteArray& folder) {
 }
 
 std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
-    for (const StagedFile& file : files) {
-        RequireState(file, {StagedFile::State::Held, StagedFile::State::Unnamed}, __func__);
-    }
     // Every flush comes before the first rename, so that all of them wait on the same commit.
     std::vector<std::exception_ptr> failures = FlushStagedFiles(files);
     std::map<std::uint64_t, std::exception_ptr> stopped;  // chains, and why they stopped

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
@@ -247,4 +248,42 @@ TEST(CommitStagedFiles, EachFileOfAGroupLandsOrFailsAlone) {
 }
 
 }  // namespace
+// A broken order of calls stops the process rather than go on: a file placed before it was
+// flushed could show a partial chart after a crash, and one placed twice would rename whatever
+// now has its temporary name.
+TEST(StagedFileDeathTest, CallsOutOfOrderStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("chart.jpg"));
+    const std::vector<unsigned char> bytes = ContentOf(1, 2, 100);
+    const auto stagedOnDisk = [&] {
+        StagedFile staged = StageFileContents(target, bytes);
+        if (staged.state != StagedFile::State::Unnamed) {
+            std::abort();  // held in memory: placing it unflushed is its order
+        }
+        return staged;
+    };
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            PlaceStagedFile(staged);
+        },
+        "PlaceStagedFile: a staged file in state 1");
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            FlushStagedFile(staged);
+            PlaceStagedFile(staged);
+            PlaceStagedFile(staged);
+        },
+        "PlaceStagedFile: a staged file in state 3");
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            FlushStagedFile(staged);
+            FlushStagedFile(staged);
+        },
+        "FlushStagedFile: a staged file in state 2");
+}
+
 }  // namespace bio

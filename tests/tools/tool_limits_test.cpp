@@ -261,19 +261,26 @@ TEST_F(ToolLimits, VeryFewOpenFilesWithAnyJobsStillWriteEveryChart) {
     }
 }
 
-// Too few open files for Qt's start to load its platform: said as such, as too little memory is,
-// never as a platform plugin that reinstalling the program would bring back.
+// Too few open files for Qt's start to load its platform and fontconfig to read its files: said
+// as such, as too little memory is, never as a platform plugin that reinstalling the program
+// would bring back, nor as a font to install.
 TEST_F(ToolLimits, TooFewOpenFilesAreSaidAsSuch) {
     if (kUnderAsan) {
         GTEST_SKIP()
             << "the sanitizer's own checks need descriptors that these limits leave none of";
     }
     WriteRows(3);
-    for (const int files : {4, 5}) {
+    for (const int files : {4, 5, 6}) {
         for (const QString& run : {QStringLiteral("\"$TOOL\" %1 -o c.png").arg(ShellRequest()),
                                    QStringLiteral("\"$TOOL\" --batch in.csv -o c{n}.png")}) {
-            const ToolRun limited =
-                RunShell(QStringLiteral("ulimit -n %1; %2").arg(files).arg(run), dir_.path());
+            // The descriptors the shell inherits are closed first, so that the limit leaves the
+            // tool the same room wherever the test runs from.
+            const ToolRun limited = RunShell(
+                QStringLiteral("for fd in $(ls /proc/$$/fd); do [ $fd -gt 2 ] && eval \"exec "
+                               "$fd>&-\"; done; ulimit -n %1; %2")
+                    .arg(files)
+                    .arg(run),
+                dir_.path());
             EXPECT_EQ(limited.exitCode, 1) << files << " " << run.toStdString();
             EXPECT_EQ(limited.err,
                       QStringLiteral("biorhythm-render: too few files can be opened (ulimit -n is "
