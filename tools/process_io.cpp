@@ -93,13 +93,7 @@ class RealIo final : public ToolIo {
             files.push_back(std::move(static_cast<StagedSave&>(*save).file));
             files.back().chain = static_cast<std::uint64_t>(save->row);
         }
-        const std::vector<std::exception_ptr> thrown = CommitStagedFiles(files);
-        std::vector<std::optional<Failure>> failures;
-        failures.reserve(thrown.size());
-        for (const std::exception_ptr& failure : thrown) {
-            failures.push_back(FailureOf(failure));
-        }
-        return failures;
+        return CommitStagedFiles(files);
     }
 
     std::FILE* OpenBatch(const QString& path) override {

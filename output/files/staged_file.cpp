@@ -339,11 +339,11 @@ void FlushStagedFile(StagedFile& file) {
     file.state = StagedFile::State::Flushed;
 }
 
-std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
+std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files) {
     for (const StagedFile& file : files) {
         RequireState(file, {StagedFile::State::Held, StagedFile::State::Unnamed}, __func__);
     }
-    std::vector<std::exception_ptr> failures(files.size());
+    std::vector<std::optional<Failure>> failures(files.size());
     // One file is flushed on its own: a syncfs would also wait for everyone else's writes.
     const auto unnamed = std::count_if(files.begin(), files.end(), IsUnnamed);
     if (unnamed > 1 && SyncfsReportsErrors() && SyncFileSystems(files)) {
@@ -358,7 +358,7 @@ std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
         try {
             FlushStagedFile(files[i]);
         } catch (...) {
-            failures[i] = std::current_exception();
+            failures[i] = CaughtFailure();
         }
     }
     return failures;
@@ -383,10 +383,10 @@ void SyncFolder(const QByteArray& folder) {
     }
 }
 
-std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
+std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files) {
     // Every flush comes before the first rename, so that all of them wait on the same commit.
-    std::vector<std::exception_ptr> failures = FlushStagedFiles(files);
-    std::map<std::uint64_t, std::exception_ptr> stopped;  // chains, and why they stopped
+    std::vector<std::optional<Failure>> failures = FlushStagedFiles(files);
+    std::map<std::uint64_t, Failure> stopped;  // chains, and why they stopped
     std::set<QByteArray> folders;
     for (std::size_t i = 0; i < files.size(); ++i) {
         StagedFile& file = files[i];
@@ -398,13 +398,13 @@ std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
                 PlaceStagedFile(file);
                 folders.insert(file.Folder());
             } catch (...) {
-                failures[i] = std::current_exception();
+                failures[i] = CaughtFailure();
             }
         }
         if (failures[i]) {
             Drop(file);
             if (file.chain != 0) {
-                stopped.emplace(file.chain, failures[i]);
+                stopped.emplace(file.chain, *failures[i]);
             }
         }
     }
@@ -415,11 +415,11 @@ std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
 }
 
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+    // A group of one, with the writer's own errors for the window to show.
     StagedFile file = StageFileContents(path, bytes);
-    const std::vector<std::exception_ptr> failures = CommitStagedFiles({&file, 1});
-    if (failures.front()) {
-        std::rethrow_exception(failures.front());
-    }
+    FlushStagedFile(file);
+    PlaceStagedFile(file);
+    SyncFolder(file.Folder());
 }
 
 }  // namespace bio

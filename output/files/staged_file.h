@@ -5,10 +5,11 @@
 #include <QString>
 
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "output/files/failure.h"
 
 namespace bio {
 
@@ -106,11 +107,11 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
 // Waits until the staged bytes are on the disk; throws "Cannot write file PATH". A held file has
 // nothing on the disk yet and stays held.
 void FlushStagedFile(StagedFile& file);
-// FlushStagedFile for a group, element i null or what flushing files[i] threw. Where the system
+// FlushStagedFile for a group, element i none or why flushing files[i] failed. Where the system
 // reports write-back errors to syncfs (Linux 5.8 on), one syncfs a file system flushes them all,
 // with one write of each block of inodes instead of one a file; when it reports an error, each
 // file is flushed on its own to learn which failed.
-std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files);
+std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files);
 // Puts a flushed or held file in place; throws "Cannot create file PATH", or for a held file also
 // "Cannot write file PATH".
 void PlaceStagedFile(StagedFile& file);
@@ -120,9 +121,9 @@ void SyncFolder(const QByteArray& folder);
 
 // Puts staged files in place as one commit, the way databases commit a group of transactions:
 // the files are flushed together (FlushStagedFiles), each flushed file is placed, and then each
-// folder is synced once. Element i is null when files[i] took its name, else what
-// ReplaceFileContents would have thrown (for a file after a failed one of its chain, what that
-// one threw); a file that failed leaves its target as it was and no temporary file behind.
-std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files);
+// folder is synced once. Element i is none when files[i] took its name, else the failure of what
+// ReplaceFileContents would have thrown (for a file after a failed one of its chain, that one's
+// failure); a file that failed leaves its target as it was and no temporary file behind.
+std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files);
 
 }  // namespace bio
