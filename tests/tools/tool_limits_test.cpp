@@ -116,10 +116,13 @@ TEST_F(ToolLimits, FileSizeLimitIsAFailedWrite) {
     }
 }
 
-// Run as an unprivileged user, whose thread count a limit can cap (root is exempt).
+// Run as an unprivileged user, whose thread count a limit can cap (root is exempt). The tool is
+// copied into the test's folder, which that user may enter whatever the folders above the build
+// tree let them do.
 ToolRun RunAsNobody(const QString& limits, const QString& command, const QString& folder) {
-    return RunShell(QStringLiteral("chmod 777 . && exec setpriv --reuid=65534 --regid=65534 "
-                                   "--clear-groups bash -c '%1; exec \"$TOOL\" %2'")
+    return RunShell(QStringLiteral("chmod 777 . && cp \"$TOOL\" nobodys-tool && chmod 755 "
+                                   "nobodys-tool && exec setpriv --reuid=65534 --regid=65534 "
+                                   "--clear-groups bash -c '%1; exec ./nobodys-tool %2'")
                         .arg(limits, command),
                     folder);
 }
