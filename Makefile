@@ -26,7 +26,8 @@ PACKAGE_PACKAGES := dpkg-dev file
 # checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
 # ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
-# two readings, curl, the HTTP service's client, and PyYAML to read its Kubernetes manifest.
+# two readings, bindfs for a file system (FUSE) without files that have no name, curl, the HTTP
+# service's client, and PyYAML to read its Kubernetes manifest.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -35,7 +36,7 @@ TEST_PACKAGES := \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
-	curl python3-yaml
+	bindfs curl python3-yaml
 # `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
 # HTTP service's load.
 BENCH_PACKAGES := libbenchmark-dev time wrk
