@@ -10,6 +10,7 @@
 #include "request/chart_json.h"
 #include "request/chart_months.h"
 #include "request/chart_request.h"
+#include "request/ics_calendar.h"
 #include "request/terminal_text.h"
 #include "request/usage_error.h"
 #include "tools/batch/batch_run.h"
@@ -153,7 +154,11 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster) {
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
         if (const auto* span = std::get_if<SpanRun>(&options)) {
-            io.WriteOut(JsonLine(SpanJson(*span)));
+            io.WriteOut(
+                span->ics
+                    ? IcsCalendar(*span, {QStringLiteral("biorhythm-render " BIORHYTHM_VERSION),
+                                          span->stamp.value_or(QDateTime::currentDateTimeUtc())})
+                    : JsonLine(SpanJson(*span)));
             return kExitOk;
         }
         const auto* batch = std::get_if<BatchRun>(&options);
