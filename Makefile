@@ -11,11 +11,11 @@ VERSION     := $(shell sed -n 's/^project.biorhythm VERSION \([0-9.]*\) .*/\1/p'
 DIST_DIR    ?= $(BUILD_DIR)
 
 # Debian's packages only, in four sets, so that a first `make run` installs the least.
-# Building and running the two programs.
+# Building and running the programs (Boost.Beast's headers for the HTTP service).
 RUN_PACKAGES := \
 	build-essential cmake ninja-build pkg-config \
 	qt6-base-dev libjpeg62-turbo-dev libcsv-dev libfontconfig-dev fonts-liberation2 \
-	qt6-translations-l10n
+	qt6-translations-l10n libboost-dev
 # `make package`: dpkg-shlibdeps works out Depends; CPack's DEB generator finds binaries with file.
 PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
@@ -26,8 +26,9 @@ PACKAGE_PACKAGES := dpkg-dev file
 # checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
 # ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
-# two readings, Python's icalendar and khal to read the calendar files back, and Chromium with
-# Node.js for the page's browser test (its npm packages come from tests/serve/browser/'s lockfile).
+# two readings, curl, the HTTP service's client, Python's icalendar and khal to read the calendar
+# files back, and Chromium with Node.js for the page's browser test (its npm packages come from
+# tests/serve/browser/'s lockfile).
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -36,9 +37,10 @@ TEST_PACKAGES := \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
-	python3-icalendar khal chromium nodejs
-# `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
-BENCH_PACKAGES := libbenchmark-dev time
+	curl python3-icalendar khal chromium nodejs
+# `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
+# HTTP service's load.
+BENCH_PACKAGES := libbenchmark-dev time wrk
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

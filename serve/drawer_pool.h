@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "request/render_row.h"
+
+namespace bio {
+
+// Threads that draw, each with its own raster and glyphs, behind a queue of bounded length: a
+// request the queue has no room for is refused at once rather than kept waiting.
+class DrawerPool {
+  public:
+    using Job = std::function<void(RenderContext&)>;
+
+    // `drawers` threads; at most `queued` jobs wait beside those being drawn.
+    DrawerPool(std::size_t drawers, std::size_t queued);
+    ~DrawerPool();  // draws what is queued, then joins
+    DrawerPool(const DrawerPool&) = delete;
+    DrawerPool& operator=(const DrawerPool&) = delete;
+
+    // False, with `job` untouched, when the queue is full.
+    bool TrySubmit(Job& job);
+
+    std::size_t Drawers() const { return threads_.size(); }
+
+  private:
+    void Run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::size_t capacity_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+// The processors this process may use: its affinity mask, lowered by a cgroup's CPU quota
+// (cpu.max) when one is set; at least 1.
+std::size_t UsableProcessors();
+
+}  // namespace bio
