@@ -198,6 +198,14 @@ PageAnswer AnswerPage(const PageRequest& request) {
     PageContent content;
     content.host = IsLinkableHost(request.host) ? request.host : QString();
     PageAnswer answer;
+    if (!request.queryError.isEmpty()) {
+        content.queryError = request.queryError;
+        content.queryErrorLanguage =
+            request.language == PageLanguage::English ? QString() : QStringLiteral("en");
+        answer.status = 400;
+        answer.html = PageDocument(content, request.language);
+        return answer;
+    }
     if (request.query.empty()) {
         answer.html = PageDocument(content, request.language);
         return answer;

@@ -16,6 +16,9 @@ struct PageRequest {
     PageLanguage language = PageLanguage::Slovak;
     QDate today;   // the date of processing, the same for the page and its chart
     QString host;  // the Host header, for the webcal:// link; empty for none
+    // Why the service could not read the query (in English, as its refusals are); empty when
+    // it could.
+    QString queryError;
 };
 
 struct PageAnswer {

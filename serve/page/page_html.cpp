@@ -278,9 +278,14 @@ class Document {
                      .arg(Escaped(
                          W(content_.month || content_.year ? words_.newRequest : words_.person)));
         if (!content_.queryError.isEmpty()) {
+            const QString& language = content_.queryErrorLanguage;
             html_ +=
-                QStringLiteral("<div class=\"refusal\" id=\"%1\" role=\"alert\"><p>%2</p></div>\n")
-                    .arg(QLatin1String(kRefusalId), Escaped(content_.queryError));
+                QStringLiteral(
+                    "<div class=\"refusal\" id=\"%1\" role=\"alert\"><p%2>%3</p></div>\n")
+                    .arg(QLatin1String(kRefusalId),
+                         language.isEmpty() ? QString()
+                                            : QStringLiteral(" lang=\"%1\"").arg(Escaped(language)),
+                         Escaped(content_.queryError));
         }
         html_ +=
             QStringLiteral("<form method=\"get\" action=\"/\" aria-labelledby=\"form-heading\">\n");

@@ -49,7 +49,8 @@ struct YearPage {
 struct PageContent {
     PageFields typed;
     std::optional<FieldRefusal> refusal;
-    QString queryError;  // a parameter the page cannot take; shown above the form
+    QString queryError;          // a parameter the page cannot take; shown above the form
+    QString queryErrorLanguage;  // its language when not the page's
     std::optional<MonthPage> month;
     std::optional<YearPage> year;
     QString calendarQuery;  // the query of /v1/critical-days.ics for the person; empty for none
