@@ -62,7 +62,7 @@ endef
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
 
-.PHONY: all deps deps-run deps-package deps-test deps-bench configure configure-light programs \
+.PHONY: all deps deps-run deps-package deps-test deps-bench deps-npm configure configure-light programs \
 	build run check test test-asan bench install package dist clean format
 
 all: build
@@ -82,6 +82,18 @@ deps-test:
 
 deps-bench:
 	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+# The browser test's npm packages (puppeteer-core, axe-core) in the build tree, exactly as the
+# lockfile names them; no package downloads a browser, the test drives Debian's chromium.
+NPM_DIR := $(BUILD_DIR)/npm
+deps-npm: $(NPM_DIR)/node_modules/.package-lock.json
+
+$(NPM_DIR)/node_modules/.package-lock.json: tests/serve/browser/package.json tests/serve/browser/package-lock.json
+	@command -v npm >/dev/null || { echo "make deps-npm: npm is needed (it comes with Node.js)" >&2; exit 1; }
+	mkdir -p $(NPM_DIR)
+	cp tests/serve/browser/package.json tests/serve/browser/package-lock.json $(NPM_DIR)/
+	cd $(NPM_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+	touch $@
 
 # A tree without tests, unless one is configured already (then it stays as it is).
 configure-light:
@@ -117,7 +129,7 @@ check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L '^(unit|style)$$'
 
 # The whole suite, as CI runs it.
-test: build test-asan
+test: build test-asan deps-npm
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Unhardened, as the figures in docs/performance.md were measured.

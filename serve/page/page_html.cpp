@@ -275,8 +275,8 @@ class Document {
                          entry.digits, autocomplete, entry.column};
         };
         html_ += QStringLiteral("<h2 id=\"form-heading\">%1</h2>\n")
-                     .arg(Escaped(
-                         W(content_.month || content_.year ? words_.newRequest : words_.person)));
+                     .arg(Escaped(W(content_.month || content_.year ? words_.newRequest
+                                                                    : words_.formHeading)));
         if (!content_.queryError.isEmpty()) {
             const QString& language = content_.queryErrorLanguage;
             html_ +=

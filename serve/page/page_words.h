@@ -46,6 +46,7 @@ struct PageWords {
     const char* previousMonth;
     const char* nextMonth;
     const char* newRequest;
+    const char* formHeading;
     const char* refusedHeading;
     const char* badQuery;  // "%1": the parameter
     // Where the window has no words of its own; English shows the command line's texts instead
