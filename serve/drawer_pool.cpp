@@ -10,11 +10,14 @@
 
 namespace bio {
 
-DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued) : capacity_(queued) {
+DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued, const Job& warm)
+    : capacity_(queued), warming_(drawers) {
     threads_.reserve(drawers);
     for (std::size_t i = 0; i < drawers; ++i) {
-        threads_.emplace_back([this] { Run(); });
+        threads_.emplace_back([this, &warm] { Run(warm); });
     }
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return warming_ == 0; });
 }
 
 DrawerPool::~DrawerPool() {
@@ -40,11 +43,19 @@ bool DrawerPool::TrySubmit(Job& job) {
     return true;
 }
 
-void DrawerPool::Run() {
+void DrawerPool::Run(const Job& warm) {
     RenderContext context;
     // The raster's memory is mapped before the first request, not during it.
     context.raster = BlankChartRaster();
     context.drawn = {context.raster.rect()};
+    if (warm) {
+        warm(context);
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        --warming_;
+    }
+    wake_.notify_all();
     for (;;) {
         Job job;
         {

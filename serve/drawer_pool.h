@@ -18,8 +18,10 @@ class DrawerPool {
   public:
     using Job = std::function<void(RenderContext&)>;
 
-    // `drawers` threads; at most `queued` jobs wait beside those being drawn.
-    DrawerPool(std::size_t drawers, std::size_t queued);
+    // `drawers` threads; at most `queued` jobs wait beside those being drawn. Each thread runs
+    // `warm` on its context first (so that a first request finds its glyphs made), and the
+    // constructor returns once all have.
+    DrawerPool(std::size_t drawers, std::size_t queued, const Job& warm = {});
     ~DrawerPool();  // draws what is queued, then joins
     DrawerPool(const DrawerPool&) = delete;
     DrawerPool& operator=(const DrawerPool&) = delete;
@@ -30,13 +32,14 @@ class DrawerPool {
     std::size_t Drawers() const { return threads_.size(); }
 
   private:
-    void Run();
+    void Run(const Job& warm);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
     std::size_t capacity_;
     bool stopping_ = false;
+    std::size_t warming_ = 0;
     std::vector<std::thread> threads_;
 };
 

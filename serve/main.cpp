@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "chart/window_font.h"
 #include "output/jpeg/template_jpeg.h"
 #include "serve/access_log.h"
+#include "serve/chart_endpoint.h"
 #include "serve/drawer_pool.h"
 #include "serve/metrics.h"
 #include "serve/serve_options.h"
@@ -25,6 +28,19 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
     }
 }
 
+// A chart of each format drawn once on every drawer before the service says it is ready: the
+// glyphs and the encoders' tables are made then, not in the first requests.
+void WarmDrawer(bio::RenderContext& context) {
+    const char* query = "day=1&month=1&year=2000&name=Aa+Bb&period_month=1&period_year=2026";
+    for (const bio::ChartAnswer answer :
+         {bio::ChartAnswer::Png, bio::ChartAnswer::Jpeg, bio::ChartAnswer::Pdf}) {
+        const auto checked = bio::CheckChartQuery(query, answer, QDate(2026, 1, 1));
+        if (const auto* chart = std::get_if<bio::CheckedChart>(&checked)) {
+            bio::DrawChart(*chart, context);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -36,6 +52,11 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // A descriptor a connection: the soft limit (often 1,024) goes up to what the hard one allows.
+    if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     bio::ServeOptions options;
     try {
@@ -73,7 +94,7 @@ int main(int argc, char** argv) {
     bio::Metrics metrics;
     try {
         // Room for a short burst beside what is drawn; past it a request is refused at once.
-        bio::DrawerPool drawers(jobs, jobs * 64);
+        bio::DrawerPool drawers(jobs, jobs * 64, WarmDrawer);
         bio::ServeShared shared{nullptr, metrics, drawers, bio::HttpLimits{}};
         shared.limits.maxConnections = options.maxConnections;
         const bio::Routes routes = bio::ServiceRoutes(metrics, shared.ready);
