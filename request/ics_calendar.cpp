@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/critical_days.h"
+#include "core/cycle_table.h"
 #include "request/usage_error.h"
 
 namespace bio {
@@ -37,15 +38,12 @@ QByteArray EventUid(const BirthDate& birth, const CalendarDate& day) {
     return hash.result().toHex().left(32) + QByteArrayLiteral("@biorhythm");
 }
 
-// Which cycles are critical on each day of the span: bit 0 physical, 1 emotional, 2
-// intellectual.
+// Which cycles are critical on each day of the span: bit c for cycle c of kCycles.
 std::vector<unsigned> CriticalCycles(const SpanRun& span) {
     const SpanDays days = SpanDaysOf(span.birth, span.from, span.days);
     std::vector<unsigned> cycles(static_cast<std::size_t>(span.days), 0);
-    const std::vector<std::int32_t>* lists[] = {&days.critical.physical, &days.critical.emotional,
-                                                &days.critical.intellectual};
-    for (unsigned cycle = 0; cycle < 3; ++cycle) {
-        for (const std::int32_t day : *lists[cycle]) {
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        for (const std::int32_t day : days.critical.cycles[cycle]) {
             cycles[static_cast<std::size_t>(day - 1)] |= 1u << cycle;
         }
     }
@@ -87,16 +85,13 @@ void CheckIcsSpan(const SpanRun& span) {
     }
 }
 
-QString CriticalDaySummary(bool physical, bool emotional, bool intellectual) {
+QString CriticalDaySummary(const std::array<bool, kCycleCount>& critical) {
     QStringList cycles;
-    if (physical) {
-        cycles << QStringLiteral("fyzicky");
-    }
-    if (emotional) {
-        cycles << QStringLiteral("emocionalny");
-    }
-    if (intellectual) {
-        cycles << QStringLiteral("intelektualny");
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        if (critical[cycle]) {
+            cycles << QString::fromLatin1(kCycles[cycle].name.data(),
+                                          static_cast<qsizetype>(kCycles[cycle].name.size()));
+        }
     }
     const QString kind = cycles.size() == 3   ? QStringLiteral("Trojity kriticky den")
                          : cycles.size() == 2 ? QStringLiteral("Dvojity kriticky den")
@@ -179,8 +174,11 @@ QByteArray IcsCalendar(const SpanRun& span, const IcsOrigin& origin) {
         add("DTSTAMP:" + stamp);
         add("DTSTART;VALUE=DATE:" + IcsDate(start));
         add("DTEND;VALUE=DATE:" + IcsDate(start.addDays(1)));
-        add("SUMMARY:" + IcsText(CriticalDaySummary((critical & 1u) != 0, (critical & 2u) != 0,
-                                                    (critical & 4u) != 0)));
+        std::array<bool, kCycleCount> which{};
+        for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+            which[cycle] = (critical & (1u << cycle)) != 0;
+        }
+        add("SUMMARY:" + IcsText(CriticalDaySummary(which)));
         // A reminder, not a meeting: the day stays free.
         add("TRANSP:TRANSPARENT");
         add("END:VEVENT");

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
+#include <array>
 
+#include "core/cycle_table.h"
 #include "core/day_counting.h"
 #include "core/day_span.h"
 #include "request/span_request.h"
@@ -33,9 +35,9 @@ void CheckIcsSpan(const SpanRun& span);
 // octets. The span must have passed CheckIcsSpan.
 QByteArray IcsCalendar(const SpanRun& span, const IcsOrigin& origin);
 
-// The summary of a critical day on which the cycles `physical`, `emotional` and `intellectual`
-// (at least one) are critical.
-QString CriticalDaySummary(bool physical, bool emotional, bool intellectual);
+// The summary of a critical day on which the cycles marked in `critical` (in the order of
+// kCycles, at least one) are critical.
+QString CriticalDaySummary(const std::array<bool, kCycleCount>& critical);
 
 // A TEXT value: backslash, semicolon, comma and line ends escaped.
 QByteArray IcsText(QStringView text);

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "core/critical_days.h"
-#include "core/cycle_values.h"
 #include "core/day_counting.h"
 #include "core/month_names.h"
+#include "core/month_values.h"
 #include "core/parse_input.h"
 #include "core/request_fields.h"
 #include "request/chart_request.h"
@@ -144,9 +144,10 @@ QString MonthTitle(int month, int year, PageLanguage language) {
     return name + QLatin1Char(' ') + QString::number(year);
 }
 
-MonthPage MonthOf(CalcState state, const EntryTexts& fields, const QDate& today,
+MonthPage MonthOf(const CalcState& state, const EntryTexts& fields, const QDate& today,
                   PageLanguage language, const std::optional<BirthDate>& partner) {
-    CountPeriodDays(state);
+    const MonthValues values =
+        MonthValuesOf(BirthDateOf(state), state.PeriodMonth, state.PeriodYear, {});
     MonthPage page;
     page.monthTitle = MonthTitle(state.PeriodMonth, state.PeriodYear, language);
     // As the window names its chart: the person, then the month.
@@ -156,12 +157,8 @@ MonthPage MonthOf(CalcState state, const EntryTexts& fields, const QDate& today,
     std::vector<std::pair<QString, QString>> query = RequestQuery(fields, Utf8(fields.Obdobie1));
     query.emplace_back(QStringLiteral("today"), DateText(today));
     page.chartQuery = QueryString(query);
-    const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
-                                   state.PhaseIntellectual};
-    for (std::size_t cycle = 0; cycle < 3; ++cycle) {
-        page.values[cycle] = ValueRowOf(phases[cycle], kCyclePeriods[cycle], state.DaysInMonth);
-    }
-    page.critical = CriticalDaysOf({phases[0], phases[1], phases[2]}, state.DaysInMonth);
+    page.values = values.values;
+    page.critical = values.critical;
     if (partner) {
         page.compatibility = CompatibilityOf(BirthDateOf(state), *partner);
     }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "core/cycle_table.h"
 #include "core/request_fields.h"
 #include "serve/page/html_text.h"
 #include "serve/page/page_assets.h"
@@ -103,9 +104,9 @@ class Document {
         html_ += QStringLiteral("<h2>%1</h2>\n<dl class=\"critical\" id=\"critical\">\n")
                      .arg(Escaped(W(words_.criticalHeading)));
         const std::pair<const char*, const std::vector<std::int32_t>*> lists[] = {
-            {words_.physical, &days.physical},
-            {words_.emotional, &days.emotional},
-            {words_.intellectual, &days.intellectual},
+            {words_.physical, &days.cycles[kPhysical]},
+            {words_.emotional, &days.cycles[kEmotional]},
+            {words_.intellectual, &days.cycles[kIntellectual]},
             {words_.doubled, &days.doubled},
             {words_.triple, &days.triple},
         };
@@ -126,9 +127,9 @@ class Document {
         html_ += QStringLiteral("<h2>%1</h2>\n<dl class=\"critical\" id=\"compatibility\">\n")
                      .arg(Escaped(W(words_.compatibilityHeading)));
         const std::pair<const char*, std::int32_t> rows[] = {
-            {words_.physical, compatibility.physical},
-            {words_.emotional, compatibility.emotional},
-            {words_.intellectual, compatibility.intellectual},
+            {words_.physical, compatibility.cycles[kPhysical]},
+            {words_.emotional, compatibility.cycles[kEmotional]},
+            {words_.intellectual, compatibility.cycles[kIntellectual]},
             {words_.overall, compatibility.overall},
         };
         for (const auto& [name, percent] : rows) {

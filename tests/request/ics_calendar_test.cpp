@@ -88,12 +88,12 @@ TEST(IcsText, EscapesWhatTextValuesReserve) {
 }
 
 TEST(IcsSummary, NamesTheCyclesAndWhetherTheDayIsDoubleOrTriple) {
-    EXPECT_EQ(bio::CriticalDaySummary(true, false, false), u"Kriticky den: fyzicky");
-    EXPECT_EQ(bio::CriticalDaySummary(false, true, false), u"Kriticky den: emocionalny");
-    EXPECT_EQ(bio::CriticalDaySummary(false, false, true), u"Kriticky den: intelektualny");
-    EXPECT_EQ(bio::CriticalDaySummary(true, false, true),
+    EXPECT_EQ(bio::CriticalDaySummary({true, false, false}), u"Kriticky den: fyzicky");
+    EXPECT_EQ(bio::CriticalDaySummary({false, true, false}), u"Kriticky den: emocionalny");
+    EXPECT_EQ(bio::CriticalDaySummary({false, false, true}), u"Kriticky den: intelektualny");
+    EXPECT_EQ(bio::CriticalDaySummary({true, false, true}),
               u"Dvojity kriticky den: fyzicky, intelektualny");
-    EXPECT_EQ(bio::CriticalDaySummary(true, true, true),
+    EXPECT_EQ(bio::CriticalDaySummary({true, true, true}),
               u"Trojity kriticky den: fyzicky, emocionalny, intelektualny");
 }
 

@@ -4,20 +4,29 @@ Each must find one all-day event for every critical day of the span's JSON (`--j
 span), on that day, named after its cycles; khal must accept the file into a scratch calendar,
 and a later file overlapping the first must update its days there, not add them again.
 
-Usage: ics_readers.py BIORHYTHM_RENDER VERSION
+biorhythm-serve's /v1/critical-days.ics must give the same events (days, names, UIDs) for the
+same span, and a year from the date of processing without one.
+
+Usage: ics_readers.py BIORHYTHM_RENDER VERSION BIORHYTHM_SERVE
 """
 
 import datetime
+import json
 import os
+import re
+import signal
 import subprocess
 import sys
-import json
 import tempfile
+import urllib.error
+import urllib.request
 
 import icalendar
 
 TOOL = sys.argv[1]
 VERSION = sys.argv[2]
+SERVE = sys.argv[3]
+LIMIT = 120  # seconds: what no wait takes unless something is broken
 
 CYCLES = {"physical": "fyzicky", "emotional": "emocionalny", "intellectual": "intelektualny"}
 
@@ -52,12 +61,12 @@ def check_lines(data):
         line.decode("utf-8")
 
 
-def read_events(data):
+def read_events(data, program="biorhythm-render"):
     """{date: (summary, uid)} from icalendar, with the calendar's checks."""
     calendar = icalendar.Calendar.from_ical(data)
     assert str(calendar["VERSION"]) == "2.0"
     product = str(calendar["PRODID"])
-    assert ("biorhythm-render " + VERSION) in product, product
+    assert (program + " " + VERSION) in product, product
     events = {}
     uids = set()
     for event in calendar.walk("VEVENT"):
@@ -178,7 +187,65 @@ def main():
         listed = khal_events(config, folder, "2025-01-01", 546)
         days, _, _ = expected_days(birth, "2025-01-01", "2026-06-30")
         assert set(listed) == set(days), "an overlapping import doubles or loses days"
-    print("ok: %d spans read back by icalendar and khal" % len(cases))
+    check_service(cases[0])
+    print("ok: %d spans read back by icalendar and khal, and the service's calendar" % len(cases))
+
+
+def fetch(port, query):
+    """(status, content type, body) of /v1/critical-days.ics?query."""
+    url = "http://127.0.0.1:%d/v1/critical-days.ics?%s" % (port, query)
+    try:
+        with urllib.request.urlopen(url, timeout=LIMIT) as response:
+            return response.status, response.headers["Content-Type"], response.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers["Content-Type"], error.read()
+
+
+def check_service(case):
+    birth, first, last = case
+    service = subprocess.Popen([SERVE, "--listen", "127.0.0.1:0"], stderr=subprocess.PIPE)
+    try:
+        port = None
+        for raw in service.stderr:  # until it says where it listens
+            found = re.search(r"listening on .*:(\d+)$", raw.decode("utf-8", "replace").strip())
+            if found:
+                port = int(found.group(1))
+                break
+        assert port, "the service did not say where it listens"
+        person = "day=%s&month=%s&year=%s" % (birth[1], birth[3], birth[5])
+
+        status, kind, data = fetch(port, "%s&from=%s&to=%s" % (person, first, last))
+        assert status == 200 and kind.startswith("text/calendar"), (status, kind)
+        check_lines(data)
+        served = read_events(data, "biorhythm-serve")
+        assert served == read_events(run(birth + ["--from", first, "--to", last, "--ics"])), \
+            "the service's events are the tool's: the same days, names and UIDs"
+
+        # No span: a year from the date of processing (asked again if midnight came between).
+        for _ in range(2):
+            before = datetime.date.today()
+            status, _, data = fetch(port, person)
+            if datetime.date.today() == before:
+                break
+        assert status == 200, status
+        year_later = before.replace(year=before.year + 1) if (before.month, before.day) != (2, 29) \
+            else datetime.date(before.year + 1, 3, 1)
+        end = year_later - datetime.timedelta(days=1)
+        days, doubled, triple = expected_days(birth, before.isoformat(), end.isoformat())
+        check_against_json(read_events(data, "biorhythm-serve"), days, doubled, triple, [])
+
+        for query, field, text in [
+                (person + "&from=2100-02-20&to=2100-03-10", "", "cannot hold 2100-02-29"),
+                (person + "&partner_day=3", "partner_day", "partner_day"),
+                ("day=15&month=13&year=1980", "month", "must be 1 to 12"),
+                (person + "&from=2025-01-01", "from", "--from goes with --to")]:
+            status, kind, body = fetch(port, query)
+            refusal = json.loads(body)
+            assert status == 400 and kind == "application/json", (query, status, kind)
+            assert text in refusal["error"] and refusal["field"] == field, (query, refusal)
+    finally:
+        service.send_signal(signal.SIGTERM)
+        assert service.wait(LIMIT) == 0, "the service ended cleanly"
 
 
 main()
