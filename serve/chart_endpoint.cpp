@@ -121,15 +121,42 @@ std::string ChartCacheControl(bool todayGiven, const QDateTime& now) {
     return "public, max-age=" + std::to_string(seconds);
 }
 
+std::optional<Refusal> DecodeChartQuery(std::string_view query, ChartAnswer answer,
+                                        QueryParams& params) {
+    return DecodeQuery(query, KnownNames(answer), params);
+}
+
+std::string ChartEtag(const QueryParams& params, ChartAnswer answer, QDate processingDate) {
+    std::string canonical = PathOf(answer);
+    for (const RequestField& field : kRequestFields) {
+        const std::string* value = FindParam(params, field.column);
+        canonical += '\n';
+        canonical += value != nullptr ? *value : std::string();
+    }
+    for (const PartnerField& field : kPartnerFields) {
+        const std::string* value = FindParam(params, field.column);
+        canonical += '\n';
+        canonical += value != nullptr ? *value : std::string();
+    }
+    // A valid today is its own ISO text; no other is ever given a validator.
+    const std::string* today = FindParam(params, "today");
+    canonical += '\n';
+    canonical += today != nullptr ? *today : processingDate.toString(Qt::ISODate).toStdString();
+    return StrongEtag(canonical);
+}
+
 std::variant<CheckedChart, Refusal> CheckChartQuery(std::string_view query, ChartAnswer answer,
                                                     QDate processingDate) {
-    const std::vector<std::string_view> known = KnownNames(answer);
     QueryParams params;
-    if (std::optional<Refusal> refusal = DecodeQuery(query, known, params)) {
+    if (std::optional<Refusal> refusal = DecodeChartQuery(query, answer, params)) {
         return *refusal;
     }
+    return CheckChartParams(params, answer, processingDate);
+}
+
+std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, ChartAnswer answer,
+                                                     QDate processingDate) {
     EntryTexts texts;
-    std::string canonical = PathOf(answer);
     for (const RequestField& field : kRequestFields) {
         const std::string* value = FindParam(params, field.column);
         if (value == nullptr && field.required) {
@@ -141,8 +168,6 @@ std::variant<CheckedChart, Refusal> CheckChartQuery(std::string_view query, Char
         if (value != nullptr) {
             texts.*field.text = *value;
         }
-        canonical += '\n';
-        canonical += texts.*field.text;
         if (field.digits > 0) {
             try {
                 CheckDigits(texts.*field.text, FieldName(field, FieldNaming::Columns),
@@ -198,8 +223,6 @@ std::variant<CheckedChart, Refusal> CheckChartQuery(std::string_view query, Char
             partner.*field.text = *value;
             anyPartner = true;
         }
-        canonical += '\n';
-        canonical += partner.*field.text;
     }
     if (anyPartner) {
         try {
@@ -221,9 +244,7 @@ std::variant<CheckedChart, Refusal> CheckChartQuery(std::string_view query, Char
     chart.state = *outcome.accepted;
     chart.name = FieldText(texts.I_Meno);
     chart.maiden = FieldText(texts.I_Rodne);
-    canonical += '\n';
-    canonical += chart.today.toString(Qt::ISODate).toStdString();
-    chart.etag = StrongEtag(canonical);
+    chart.etag = ChartEtag(params, answer, processingDate);
     return chart;
 }
 
@@ -265,20 +286,31 @@ Response DrawChart(const CheckedChart& chart, RenderContext& context) {
 Handler ChartHandler(ChartAnswer answer) {
     return [answer](const ServeRequest& request) -> Answer {
         const QDateTime now = QDateTime::currentDateTime();
-        std::variant<CheckedChart, Refusal> checked =
-            CheckChartQuery(request.query, answer, now.date());
+        QueryParams params;
+        if (std::optional<Refusal> refusal = DecodeChartQuery(request.query, answer, params)) {
+            return {RefusalResponse(*refusal), {}};
+        }
+        // A validator is only ever given for an answered request, and the same parameters on the
+        // same day are the same answer: a match needs no other check.
+        if (!request.ifNoneMatch.empty()) {
+            const std::string etag = ChartEtag(params, answer, now.date());
+            if (EtagMatches(request.ifNoneMatch, etag)) {
+                Response notModified;
+                notModified.status = 304;
+                notModified.headers = {
+                    {"ETag", etag},
+                    {"Cache-Control",
+                     ChartCacheControl(FindParam(params, "today") != nullptr, now)}};
+                return {std::move(notModified), {}};
+            }
+        }
+        std::variant<CheckedChart, Refusal> checked = CheckChartParams(params, answer, now.date());
         if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
             return {RefusalResponse(*refusal), {}};
         }
         auto chart = std::make_shared<CheckedChart>(std::get<CheckedChart>(std::move(checked)));
         std::vector<std::pair<std::string, std::string>> headers{
             {"ETag", chart->etag}, {"Cache-Control", ChartCacheControl(chart->todayGiven, now)}};
-        if (!request.ifNoneMatch.empty() && EtagMatches(request.ifNoneMatch, chart->etag)) {
-            Response notModified;
-            notModified.status = 304;
-            notModified.headers = std::move(headers);
-            return {std::move(notModified), {}};
-        }
         return {std::nullopt, [chart, headers](RenderContext& context) {
                     Response response = DrawChart(*chart, context);
                     if (response.status == 200) {

@@ -29,13 +29,24 @@ struct CheckedChart {
     std::string etag;  // quoted, strong
 };
 
+// Decodes a chart's query against the parameters its answer takes.
+std::optional<Refusal> DecodeChartQuery(std::string_view query, ChartAnswer answer,
+                                        QueryParams& params);
+
+// The validator of the answer to `params`, from the parameters as given: the path, each
+// parameter in the fields table's order, and the chart's today (`today`, else `processingDate`).
+std::string ChartEtag(const QueryParams& params, ChartAnswer answer, QDate processingDate);
+
+// CheckChartQuery over decoded parameters.
+std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, ChartAnswer answer,
+                                                     QDate processingDate);
+
 // Reads and checks a chart's query as a batch row's columns are checked (`today` as --today is),
 // on `processingDate` when no `today` is given. Period month 99 is refused for an image.
 std::variant<CheckedChart, Refusal> CheckChartQuery(std::string_view query, ChartAnswer answer,
                                                     QDate processingDate);
 
-// The strong validator of an answer: the program's version, the canonical request (the path and
-// each parameter as checked, in the fields table's order) and the chart's today.
+// A strong validator: the program's version and `canonical`, the request in one text.
 std::string StrongEtag(std::string_view canonical);
 
 // Whether an If-None-Match value names `etag` (or is "*"); W/ is ignored, as the header's weak

@@ -10,8 +10,9 @@
 
 namespace bio {
 
-DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued, const Job& warm)
-    : capacity_(queued), warming_(drawers) {
+DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued, std::chrono::microseconds maxWait,
+                       const Job& warm)
+    : capacity_(queued), maxWait_(maxWait), warming_(drawers) {
     threads_.reserve(drawers);
     for (std::size_t i = 0; i < drawers; ++i) {
         threads_.emplace_back([this, &warm] { Run(warm); });
@@ -34,7 +35,11 @@ DrawerPool::~DrawerPool() {
 bool DrawerPool::TrySubmit(Job& job) {
     {
         const std::lock_guard lock(mutex_);
-        if (queue_.size() >= capacity_) {
+        const double wait = static_cast<double>(queue_.size() + 1) * averageMicroseconds_ /
+                            static_cast<double>(threads_.size());
+        // A few jobs a drawer always find room: the pace of a handful says little.
+        if (queue_.size() >= capacity_ || (queue_.size() >= 2 * threads_.size() &&
+                                           wait > static_cast<double>(maxWait_.count()))) {
             return false;
         }
         queue_.push_back(std::move(job));
@@ -67,7 +72,13 @@ void DrawerPool::Run(const Job& warm) {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
+        const auto start = std::chrono::steady_clock::now();
         job(context);
+        const auto took =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
+        const std::lock_guard lock(mutex_);
+        averageMicroseconds_ += (took - averageMicroseconds_) / 16;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -13,7 +14,10 @@
 namespace bio {
 
 // Threads that draw, each with its own raster and glyphs, behind a queue of bounded length: a
-// request the queue has no room for is refused at once rather than kept waiting.
+// request the queue has no room for is refused at once rather than kept waiting. The room is
+// bounded twice: by a count, and by the wait a new job would have behind the queued ones at the
+// drawers' recent pace, so that an accepted request is answered in about `maxWait` however fast
+// the machine draws.
 class DrawerPool {
   public:
     using Job = std::function<void(RenderContext&)>;
@@ -21,7 +25,8 @@ class DrawerPool {
     // `drawers` threads; at most `queued` jobs wait beside those being drawn. Each thread runs
     // `warm` on its context first (so that a first request finds its glyphs made), and the
     // constructor returns once all have.
-    DrawerPool(std::size_t drawers, std::size_t queued, const Job& warm = {});
+    DrawerPool(std::size_t drawers, std::size_t queued, std::chrono::microseconds maxWait,
+               const Job& warm = {});
     ~DrawerPool();  // draws what is queued, then joins
     DrawerPool(const DrawerPool&) = delete;
     DrawerPool& operator=(const DrawerPool&) = delete;
@@ -38,6 +43,8 @@ class DrawerPool {
     std::condition_variable wake_;
     std::deque<Job> queue_;
     std::size_t capacity_;
+    std::chrono::microseconds maxWait_;
+    double averageMicroseconds_ = 0;  // a job's recent time on a drawer, smoothed
     bool stopping_ = false;
     std::size_t warming_ = 0;
     std::vector<std::thread> threads_;

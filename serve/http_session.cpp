@@ -251,8 +251,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void Discard() {
+        // What is read here is thrown away: one buffer serves every connection of the thread.
+        thread_local char discarded[2048];
         socket_.async_read_some(
-            asio::buffer(discard_),
+            asio::buffer(discarded),
             [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
                 self->discarded_ += n;
                 if (ec || self->discarded_ > 64 * 1024 || self->state_ == State::Closed) {
@@ -295,7 +297,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::string method_;
     std::string target_;
     std::string endpoint_;
-    char discard_[2048];
 };
 
 void SessionRegistry::Add(HttpSession* session) {
