@@ -118,9 +118,10 @@ build: deps-test configure
 # The core and chart code again under AddressSanitizer and UndefinedBehaviorSanitizer, plus the fuzzers.
 $(ASAN_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DBIORHYTHM_SANITIZE=ON -DBIORHYTHM_FUZZ=ON -DBIORHYTHM_WERROR=$(WERROR)
+	  -DBIORHYTHM_SANITIZE=ON -DBIORHYTHM_FUZZ=ON -DBIORHYTHM_WERROR=$(WERROR) \
+	  -DBIORHYTHM_NPM_MODULES=$(abspath $(NPM_DIR))/node_modules
 
-test-asan: deps-test $(ASAN_DIR)/build.ninja
+test-asan: deps-test deps-npm $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
