@@ -56,12 +56,33 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             Close();
             return;
         }
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.headBytes));
         headStart_ = Clock::now();
         timedOut_ = false;
         // Bytes of a pipelined request are here already: its head's deadline runs at once.
         ArmTimer(buffer_.size() > 0 ? shared_.limits.headDeadline : shared_.limits.idleTimeout);
+        if (buffer_.size() > 0) {
+            ReadHeadBytes();
+            return;
+        }
+        // An idle connection waits for its next byte holding neither a parser nor a buffer.
+        parser_.reset();
+        buffer_.shrink_to_fit();
+        socket_.async_wait(tcp::socket::wait_read,
+                           [self = shared_from_this()](boost::system::error_code ec) {
+                               if (self->state_ == State::Closed) {
+                                   return;
+                               }
+                               if (ec) {
+                                   self->Close();  // idle past the timeout, or gone
+                               } else {
+                                   self->ReadHeadBytes();
+                               }
+                           });
+    }
+
+    void ReadHeadBytes() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.headBytes));
         http::async_read_header(socket_, buffer_, *parser_,
                                 [self = shared_from_this()](boost::system::error_code ec,
                                                             std::size_t) { self->OnHead(ec); });
