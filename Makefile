@@ -26,9 +26,10 @@ PACKAGE_PACKAGES := dpkg-dev file
 # checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
 # ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
-# two readings, curl, the HTTP service's client, PyYAML to read its Kubernetes manifest, Python's
-# icalendar and khal to read the calendar files back, and Chromium with Node.js for the page's
-# browser test (its npm packages come from tests/serve/browser/'s lockfile).
+# two readings, bindfs for a file system (FUSE) without files that have no name, curl, the HTTP
+# service's client, PyYAML to read its Kubernetes manifest, Python's icalendar and khal to read the
+# calendar files back, and Chromium with Node.js for the page's browser test (its npm packages
+# come from tests/serve/browser/'s lockfile).
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -37,7 +38,7 @@ TEST_PACKAGES := \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
-	curl python3-yaml python3-icalendar khal chromium nodejs
+	bindfs curl python3-yaml python3-icalendar khal chromium nodejs
 # `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
 # HTTP service's load.
 BENCH_PACKAGES := libbenchmark-dev time wrk
