@@ -285,11 +285,15 @@ Response DrawChart(const CheckedChart& chart, RenderContext& context) {
 
 Handler ChartHandler(ChartAnswer answer) {
     return [answer](const ServeRequest& request) -> Answer {
-        const QDateTime now = QDateTime::currentDateTime();
         QueryParams params;
         if (std::optional<Refusal> refusal = DecodeChartQuery(request.query, answer, params)) {
             return {RefusalResponse(*refusal), {}};
         }
+        // With `today` the answer depends on no clock: the revalidation of a fixed chart reads
+        // none.
+        const bool todayGiven = FindParam(params, "today") != nullptr;
+        const QDateTime now =
+            todayGiven && !request.ifNoneMatch.empty() ? QDateTime() : QDateTime::currentDateTime();
         // A validator is only ever given for an answered request, and the same parameters on the
         // same day are the same answer: a match needs no other check.
         if (!request.ifNoneMatch.empty()) {
@@ -297,20 +301,21 @@ Handler ChartHandler(ChartAnswer answer) {
             if (EtagMatches(request.ifNoneMatch, etag)) {
                 Response notModified;
                 notModified.status = 304;
-                notModified.headers = {
-                    {"ETag", etag},
-                    {"Cache-Control",
-                     ChartCacheControl(FindParam(params, "today") != nullptr, now)}};
+                notModified.headers = {{"ETag", etag},
+                                       {"Cache-Control", ChartCacheControl(todayGiven, now)}};
                 return {std::move(notModified), {}};
             }
         }
-        std::variant<CheckedChart, Refusal> checked = CheckChartParams(params, answer, now.date());
+        const QDateTime processed = now.isValid() ? now : QDateTime::currentDateTime();
+        std::variant<CheckedChart, Refusal> checked =
+            CheckChartParams(params, answer, processed.date());
         if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
             return {RefusalResponse(*refusal), {}};
         }
         auto chart = std::make_shared<CheckedChart>(std::get<CheckedChart>(std::move(checked)));
         std::vector<std::pair<std::string, std::string>> headers{
-            {"ETag", chart->etag}, {"Cache-Control", ChartCacheControl(chart->todayGiven, now)}};
+            {"ETag", chart->etag},
+            {"Cache-Control", ChartCacheControl(chart->todayGiven, processed)}};
         return {std::nullopt, [chart, headers](RenderContext& context) {
                     Response response = DrawChart(*chart, context);
                     if (response.status == 200) {

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     bio::Metrics metrics;
     try {
         // Room for a short burst beside what is drawn; past it a request is refused at once.
-        bio::DrawerPool drawers(jobs, jobs * 64, std::chrono::milliseconds(50), WarmDrawer);
+        bio::DrawerPool drawers(jobs, jobs * 64, std::chrono::milliseconds(80), WarmDrawer);
         bio::ServeShared shared{nullptr, metrics, drawers, bio::HttpLimits{}};
         shared.limits.maxConnections = options.maxConnections;
         const bio::Routes routes = bio::ServiceRoutes(metrics, shared.ready);

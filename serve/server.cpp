@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -55,6 +56,7 @@ class NetworkThread {
         asio::post(io_, [this] {
             boost::system::error_code ignored;
             acceptor_.close(ignored);
+            retry_.cancel();
             registry_.StopAll();
         });
     }
@@ -80,8 +82,15 @@ class NetworkThread {
                     StartSession(std::move(socket), shared_, registry_);
                 }
             } else if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space) {
-                // Out of descriptors: wait for connections to close rather than spin.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // Out of descriptors: accept again once connections had a moment to close,
+                // rather than spin; the thread serves the open ones meanwhile.
+                retry_.expires_after(std::chrono::milliseconds(20));
+                retry_.async_wait([this](boost::system::error_code waited) {
+                    if (!waited && acceptor_.is_open()) {
+                        Accept();
+                    }
+                });
+                return;
             }
             Accept();
         });
@@ -90,6 +99,7 @@ class NetworkThread {
     ServeShared& shared_;
     asio::io_context io_{1};
     tcp::acceptor acceptor_;
+    asio::steady_timer retry_{io_};
     SessionRegistry registry_;
     std::size_t cap_;
     std::thread thread_;
