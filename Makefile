@@ -27,7 +27,9 @@ PACKAGE_PACKAGES := dpkg-dev file
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
 # ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
 # two readings, bindfs for a file system (FUSE) without files that have no name, curl, the HTTP
-# service's client, and PyYAML to read its Kubernetes manifest.
+# service's client, PyYAML to read its Kubernetes manifest, Python's icalendar and khal to read the
+# calendar files back, and Chromium with Node.js for the page's browser test (its npm packages
+# come from tests/serve/browser/'s lockfile).
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -36,7 +38,7 @@ TEST_PACKAGES := \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
-	bindfs curl python3-yaml
+	bindfs curl python3-yaml python3-icalendar khal chromium nodejs
 # `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
 # HTTP service's load.
 BENCH_PACKAGES := libbenchmark-dev time wrk
@@ -61,7 +63,7 @@ endef
 CMAKE_CONFIGURE = cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
 	-DCMAKE_INSTALL_PREFIX=$(PREFIX) -DBIORHYTHM_WERROR=$(WERROR)
 
-.PHONY: all deps deps-run deps-package deps-test deps-bench configure configure-light programs \
+.PHONY: all deps deps-run deps-package deps-test deps-bench deps-npm configure configure-light programs \
 	build run check test test-asan bench install package dist clean format
 
 all: build
@@ -81,6 +83,18 @@ deps-test:
 
 deps-bench:
 	$(call install-missing,$(RUN_PACKAGES) $(TEST_PACKAGES) $(BENCH_PACKAGES))
+
+# The browser test's npm packages (puppeteer-core, axe-core) in the build tree, exactly as the
+# lockfile names them; no package downloads a browser, the test drives Debian's chromium.
+NPM_DIR := $(BUILD_DIR)/npm
+deps-npm: $(NPM_DIR)/node_modules/.package-lock.json
+
+$(NPM_DIR)/node_modules/.package-lock.json: tests/serve/browser/package.json tests/serve/browser/package-lock.json
+	@command -v npm >/dev/null || { echo "make deps-npm: npm is needed (it comes with Node.js)" >&2; exit 1; }
+	mkdir -p $(NPM_DIR)
+	cp tests/serve/browser/package.json tests/serve/browser/package-lock.json $(NPM_DIR)/
+	cd $(NPM_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund
+	touch $@
 
 # A tree without tests, unless one is configured already (then it stays as it is).
 configure-light:
@@ -105,9 +119,10 @@ build: deps-test configure
 # The core and chart code again under AddressSanitizer and UndefinedBehaviorSanitizer, plus the fuzzers.
 $(ASAN_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	  -DBIORHYTHM_SANITIZE=ON -DBIORHYTHM_FUZZ=ON -DBIORHYTHM_WERROR=$(WERROR)
+	  -DBIORHYTHM_SANITIZE=ON -DBIORHYTHM_FUZZ=ON -DBIORHYTHM_WERROR=$(WERROR) \
+	  -DBIORHYTHM_NPM_MODULES=$(abspath $(NPM_DIR))/node_modules
 
-test-asan: deps-test $(ASAN_DIR)/build.ninja
+test-asan: deps-test deps-npm $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ctest --output-on-failure -j $(JOBS)
 
@@ -116,7 +131,7 @@ check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L '^(unit|style)$$'
 
 # The whole suite, as CI runs it.
-test: build test-asan
+test: build test-asan deps-npm
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # Unhardened, as the figures in docs/performance.md were measured.

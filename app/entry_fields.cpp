@@ -8,9 +8,9 @@
 
 #include "app/keyboard_focus.h"
 #include "app/push_button.h"
-#include "app/refusal_words.h"
 #include "app/unspoken_changes.h"
 #include "core/text_to_int.h"
+#include "request/refusal_words.h"
 
 namespace bio {
 

@@ -15,7 +15,6 @@
 #include "app/app_icon.h"
 #include "app/deferred_icon.h"
 #include "app/keyboard_focus.h"
-#include "app/refusal_words.h"
 #include "app/window_placement.h"
 #include "chart/assets/chart_template.h"
 #include "chart/window_font.h"
@@ -26,6 +25,7 @@
 #include "output/chart_file.h"
 #include "output/jpeg/jpeg_export.h"
 #include "output/pages/chart_printer.h"
+#include "request/refusal_words.h"
 
 namespace {
 

@@ -82,6 +82,22 @@ void CheckRequestNumbers(const EntryTexts& request, FieldNaming naming) {
     }
 }
 
+const RequestField& FieldOfRule(RefusedRule rule) {
+    switch (rule) {
+        case RefusedRule::BirthMonth:
+            return FieldOf(&EntryTexts::Input2);
+        case RefusedRule::PeriodBeforeBirth:
+            return FieldOf(&EntryTexts::Obdobie2);
+        case RefusedRule::PeriodMonth:
+        case RefusedRule::PeriodMonthDigits:
+            return FieldOf(&EntryTexts::Obdobie1);
+        case RefusedRule::BirthDay:
+        case RefusedRule::None:
+            break;
+    }
+    return FieldOf(&EntryTexts::Input1);
+}
+
 bool IsAllMonths(const std::string& periodMonth) {
     const std::size_t first = periodMonth.find_first_not_of('0');
     return first != std::string::npos &&
@@ -106,9 +122,11 @@ RequestOutcome ReadChartRequest(const EntryTexts& request, FieldNaming naming) {
             return outcome;
         }
         outcome.refusal = reporter.lines;
-        outcome.refusal << RuleText(FirstRefusedRule(state, fields.Obdobie1), naming);
+        outcome.rule = FirstRefusedRule(state, fields.Obdobie1);
+        outcome.refusal << RuleText(outcome.rule, naming);
     } catch (const ConversionError& e) {
         // Checked digits always convert; kept so that no failure goes unexplained.
+        outcome.rule = RefusedRule::PeriodMonth;
         outcome.refusal << QStringLiteral("%1 (%2)").arg(
             QString::fromUtf8(e.what()), FieldName(FieldOf(&EntryTexts::Obdobie1), naming));
     }

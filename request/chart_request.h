@@ -8,6 +8,7 @@
 
 #include "core/calc_state.h"
 #include "core/entry_texts.h"
+#include "core/parse_input.h"
 #include "core/request_fields.h"
 #include "request/terminal_text.h"
 
@@ -42,8 +43,12 @@ bool IsAllMonths(const std::string& periodMonth);
 
 struct RequestOutcome {
     std::optional<CalcState> accepted;
-    QStringList refusal;  // the lines that say why, when not accepted
+    QStringList refusal;                   // the lines that say why, when not accepted
+    RefusedRule rule = RefusedRule::None;  // the rule that refused it
 };
+
+// The field a refused rule is about: the one the window's refusal names first.
+const RequestField& FieldOfRule(RefusedRule rule);
 
 // Normalises the checked numbers as the window does when a field loses the focus, then reads and
 // validates the request as "Prepocitaj" does.

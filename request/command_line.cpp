@@ -26,6 +26,7 @@ const std::vector<OtherOption>& OtherOptions() {
         {{QStringLiteral("from")}, "date"},
         {{QStringLiteral("to")}, "date"},
         {{QStringLiteral("json")}, nullptr},
+        {{QStringLiteral("ics")}, nullptr},
         {{QStringLiteral("verbose")}, nullptr},
         {{QStringLiteral("output"), QStringLiteral("o")}, "file"},
         {{QStringLiteral("format")}, "format"},
@@ -77,7 +78,7 @@ QString RenderHelp() {
         "                        --period-month M --period-year Y [OPTION]... -o FILE\n"
         "  or:  biorhythm-render --batch CSV [OPTION]... -o PATTERN\n"
         "  or:  biorhythm-render --day D --month M --year Y --from YYYY-MM-DD\n"
-        "                        --to YYYY-MM-DD --json\n"
+        "                        --to YYYY-MM-DD --json|--ics\n"
         "Draws biorhythm charts of a calendar month: the 23-day physical, 28-day emotional\n"
         "and 33-day intellectual cycles from the birth date, as the Biorhythm window does.\n"
         "\n"
@@ -105,6 +106,10 @@ QString RenderHelp() {
         "                      print one JSON line of the values and critical days of\n"
         "                      those days (at most 1461, four years); needs --json and\n"
         "                      the birth date, and takes the partner's\n"
+        "  --ics               with --from and --to: print the critical days of those\n"
+        "                      days as an iCalendar file instead, one all-day event a\n"
+        "                      day, to import into a calendar (dated SOURCE_DATE_EPOCH,\n"
+        "                      else now)\n"
         "\n"
         "Output:\n"
         "  -o, --output FILE   the chart file; \"-\" writes the chart to standard output\n"

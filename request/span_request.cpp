@@ -107,8 +107,12 @@ SpanRun SpanRunOf(const CommandLine& line) {
             throw UsageError(QStringLiteral("--%1 goes with --%2").arg(option, other));
         }
     }
-    if (!line.Has(QStringLiteral("json"))) {
-        throw UsageError(QStringLiteral("--from and --to print one line of JSON: give --json"));
+    const bool ics = line.Has(QStringLiteral("ics"));
+    if (ics == line.Has(QStringLiteral("json"))) {
+        throw UsageError(ics ? QStringLiteral("--json and --ics would both write to standard "
+                                              "output; give one")
+                             : QStringLiteral("--from and --to print one line of JSON or a "
+                                              "calendar: give --json or --ics"));
     }
     SpanRun span;
     span.birth = BirthOf(line);
@@ -128,6 +132,13 @@ SpanRun SpanRunOf(const CommandLine& line) {
     }
     span.days = static_cast<std::int32_t>(days);
     span.partner = PartnerOfOptions(line);
+    if (ics) {
+        if (span.partner) {
+            throw UsageError(QStringLiteral(
+                "--ics writes one person's critical days; the partner's options go with --json"));
+        }
+        span.ics = true;
+    }
     return span;
 }
 

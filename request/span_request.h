@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <cstdint>
 #include <optional>
@@ -20,13 +21,16 @@ struct SpanRun {
     CalendarDate to;
     std::int32_t days = 0;  // from `from` to `to`, both counted
     std::optional<BirthDate> partner;
+    bool ics = false;                // --ics: the critical days as a calendar file, not a JSON line
+    std::optional<QDateTime> stamp;  // when that file is made; none: the clock's
 };
 
 // Whether the command line asks for a span.
 bool AsksForSpan(const CommandLine& line);
 
-// The span the command line asks for: the birth date, --from, --to and --json, and optionally
-// the partner's birth date; a chart's options are refused. Throws UsageError.
+// The span the command line asks for: the birth date, --from, --to and --json or --ics, and
+// optionally the partner's birth date (not with --ics); a chart's options are refused. Throws
+// UsageError.
 SpanRun SpanRunOf(const CommandLine& line);
 
 // from, to, values and critical_days (dates YYYY-MM-DD), and compatibility with a partner.

@@ -13,6 +13,12 @@ RequestHead HeadOf(const HeadParser& parser) {
     if (const auto match = request.find(http::field::if_none_match); match != request.end()) {
         head.ifNoneMatch = std::string(match->value());
     }
+    if (const auto match = request.find(http::field::accept_language); match != request.end()) {
+        head.acceptLanguage = std::string(match->value());
+    }
+    if (const auto match = request.find(http::field::host); match != request.end()) {
+        head.host = std::string(match->value());
+    }
     head.chunked = parser.chunked();
     if (const auto length = parser.content_length()) {
         head.contentLength = *length;

@@ -31,6 +31,8 @@ Answer AnswerHead(const RequestHead& head, const Routes& routes, std::string& en
     request.query =
         question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
     request.ifNoneMatch = head.ifNoneMatch;
+    request.acceptLanguage = head.acceptLanguage;
+    request.host = head.host;
     return Dispatch(routes, head.method, request, endpoint);
 }
 

@@ -23,6 +23,8 @@ struct RequestHead {
     std::string method;
     std::string target;
     std::string ifNoneMatch;  // empty when not sent
+    std::string acceptLanguage;
+    std::string host;
     bool chunked = false;
     std::optional<unsigned long long> contentLength;
     unsigned version = 11;

@@ -14,10 +14,12 @@ namespace bio {
 
 // What a handler reads of a request: the head has been checked already.
 struct ServeRequest {
-    bool head = false;             // HEAD: the same answer without its body
-    std::string_view path;         // the target before "?"
-    std::string_view query;        // after "?", without it
-    std::string_view ifNoneMatch;  // the header's value, empty when not sent
+    bool head = false;                // HEAD: the same answer without its body
+    std::string_view path;            // the target before "?"
+    std::string_view query;           // after "?", without it
+    std::string_view ifNoneMatch;     // the header's value, empty when not sent
+    std::string_view acceptLanguage;  // the same; the page's language
+    std::string_view host;            // the same; the page's links to itself
 };
 
 // An answer as its handler makes it; the connection adds the headers every response carries.

@@ -1,6 +1,8 @@
 #include "serve/service_routes.h"
 
+#include "serve/calendar_endpoint.h"
 #include "serve/chart_endpoint.h"
+#include "serve/page_endpoint.h"
 #include "serve/span_endpoint.h"
 
 namespace bio {
@@ -25,6 +27,11 @@ Routes ServiceRoutes(const Metrics& metrics, const std::atomic<bool>& ready) {
     routes.Add({"/v1/chart.pdf", "chart.pdf", ChartHandler(ChartAnswer::Pdf)});
     routes.Add({"/v1/chart.json", "chart.json", ChartHandler(ChartAnswer::Json)});
     routes.Add({"/v1/span.json", "span.json", SpanHandler()});
+    routes.Add({"/v1/critical-days.ics", "critical-days.ics", CalendarHandler()});
+    routes.Add({"/", "page", PageHandler()});
+    for (const char* path : {kStyleSheetPath, kIconPath}) {
+        routes.Add({path, "page-asset", PageAssetHandler(*PageAssetAt(path))});
+    }
     routes.Add({"/livez", "livez", [](const ServeRequest&) -> Answer {
                     return {Plain(200, "alive\n"), {}};
                 }});

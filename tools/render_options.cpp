@@ -10,6 +10,7 @@
 #include "output/files/name_target.h"
 #include "request/chart_months.h"
 #include "request/chart_request.h"
+#include "request/ics_calendar.h"
 #include "request/partner_birth.h"
 #include "request/usage_error.h"
 
@@ -204,7 +205,12 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
         return Answer::Version;
     }
     if (AsksForSpan(line)) {
-        return SpanRunOf(line);
+        SpanRun span = SpanRunOf(line);
+        if (span.ics) {
+            CheckIcsSpan(span);
+            span.stamp = SourceDateEpoch();
+        }
+        return span;
     }
     const bool isBatch = line.Has(QStringLiteral("batch"));
     const EntryTexts request = RequestOf(line, isBatch);

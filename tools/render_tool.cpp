@@ -7,6 +7,7 @@
 #include "output/jpeg/template_jpeg.h"
 #include "request/chart_json.h"
 #include "request/chart_months.h"
+#include "request/ics_calendar.h"
 #include "request/row_check.h"
 #include "request/terminal_text.h"
 #include "request/usage_error.h"
@@ -120,7 +121,11 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster) {
     return Guarded(io, [&] {
         const RenderOptions options = ParseRenderOptions(arguments);
         if (const auto* span = std::get_if<SpanRun>(&options)) {
-            io.WriteOut(JsonLine(SpanJson(*span)));
+            io.WriteOut(
+                span->ics
+                    ? IcsCalendar(*span, {QStringLiteral("biorhythm-render " BIORHYTHM_VERSION),
+                                          span->stamp.value_or(QDateTime::currentDateTimeUtc())})
+                    : JsonLine(SpanJson(*span)));
             return kExitOk;
         }
         const auto* batch = std::get_if<BatchRun>(&options);

@@ -1,7 +1,7 @@
 // Raw bytes as a connection sends them, through the service's head parser, its limits, its
 // checks and its routes, request after pipelined request; the charts are not drawn. Whatever the
 // bytes, each answer is a status a client can be given, never a 5xx, and a refusal's body is
-// its JSON.
+// its JSON, or for the page its HTML with the refusal announced.
 #include <boost/asio/buffer.hpp>
 #include <cstdint>
 #include <cstdlib>
@@ -51,7 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (answer.now) {
             const unsigned status = answer.now->status;
             Require(status == 200 || status == 304 || (status >= 400 && status < 500));
-            if (status >= 400) {
+            if (status >= 400 && answer.now->contentType.rfind("text/html", 0) == 0) {
+                // The page shows its refusal to people, beside the field, as HTML.
+                Require(endpoint == "page" &&
+                        answer.now->body.find("role=\"alert\"") != std::string::npos);
+            } else if (status >= 400) {
                 Require(answer.now->body.rfind("{\"error\":\"", 0) == 0);
             }
         }

@@ -152,6 +152,10 @@ TEST_F(ToolDays, ASpanAroundTheBirthAndAcrossLeapDays) {
     }
 }
 
+QStringList Partner(const char* day, const char* month, const char* year) {
+    return {"--partner-day", day, "--partner-month", month, "--partner-year", year};
+}
+
 TEST_F(ToolDays, RefusedSpans) {
     const std::pair<QStringList, const char*> cases[] = {
         {Span("2024-01-01", "2028-01-01"),
@@ -167,7 +171,16 @@ TEST_F(ToolDays, RefusedSpans) {
         {Birth("15", "6", "1980") + QStringList{"--from", "2024-06-01", "--json"},
          "--from goes with --to"},
         {Birth("15", "6", "1980") + QStringList{"--from", "2024-06-01", "--to", "2024-06-30"},
-         "--from and --to print one line of JSON: give --json"},
+         "--from and --to print one line of JSON or a calendar: give --json or --ics"},
+        {Span("2024-06-01", "2024-06-30") << "--ics",
+         "--json and --ics would both write to standard output; give one"},
+        {Birth("15", "6", "1980") + Partner("1", "2", "1990") +
+             QStringList{"--from", "2024-06-01", "--to", "2024-06-30", "--ics"},
+         "--ics writes one person's critical days; the partner's options go with --json"},
+        {Birth("15", "6", "1980") +
+             QStringList{"--from", "2100-02-20", "--to", "2100-03-10", "--ics"},
+         "a calendar file cannot hold 2100-02-29: the Gregorian calendar has no 29 February in "
+         "2100"},
         {Span("2024-06-01", "2024-06-30") << "-o"
                                           << "x.png",
          "--output cannot be combined with --from and --to"},
@@ -185,10 +198,6 @@ TEST_F(ToolDays, RefusedSpans) {
          "the birth month (--month) must be 1 to 12"},
     };
     ExpectUsageErrors(cases);
-}
-
-QStringList Partner(const char* day, const char* month, const char* year) {
-    return {"--partner-day", day, "--partner-month", month, "--partner-year", year};
 }
 
 TEST_F(ToolDays, APartnersCompatibilityOnEveryLineTheSameEitherWay) {

@@ -1,4 +1,4 @@
-#include "app/refusal_words.h"
+#include "request/refusal_words.h"
 
 #include "core/request_fields.h"
 
