@@ -16,6 +16,7 @@
 #include "app/deferred_icon.h"
 #include "app/keyboard_focus.h"
 #include "app/refusal_words.h"
+#include "app/spoken_notice.h"
 #include "app/window_placement.h"
 #include "chart/assets/chart_template.h"
 #include "chart/window_font.h"
@@ -270,10 +271,26 @@ void TForm1::ShowMode(WindowMode mode) {
         {Image, !input}, {Group, input}, {Group2, input}, {Next, steps},  {Prev, steps},
         {Spust, input},  {Tlac, !input}, {Novy, !input},  {Uloz, !input},
     };
+    // Every control goes before any comes, and the one holding the focus last: a hidden focused
+    // control hands the focus on to the next one shown, which screen readers would announce
+    // though nobody chose it. With nothing else shown the focus waits for the mode's own.
+    QWidget* focused = nullptr;
     for (const auto& [control, shown] : controls) {
-        const bool wasHidden = control->isHidden();
-        control->setVisible(shown);
-        if (shown && wasHidden) {
+        if (shown) {
+            continue;
+        }
+        if (control->isAncestorOf(focusWidget()) || control == focusWidget()) {
+            focused = control;
+            continue;
+        }
+        control->hide();
+    }
+    if (focused != nullptr) {
+        focused->hide();
+    }
+    for (const auto& [control, shown] : controls) {
+        if (shown && control->isHidden()) {
+            control->show();
             bio::AnnounceShown(*control);
         }
     }
@@ -281,6 +298,7 @@ void TForm1::ShowMode(WindowMode mode) {
 
 void TForm1::PrevClick() {
     if (state_.PeriodMonth == 1) {
+        bio::SayToScreenReaders(*Prev, bio::MonthStepRefusedText(true));
         return;
     }
     ResetChartImage();
@@ -291,6 +309,7 @@ void TForm1::PrevClick() {
 
 void TForm1::NextClick() {
     if (state_.PeriodMonth == 12) {
+        bio::SayToScreenReaders(*Next, bio::MonthStepRefusedText(false));
         return;
     }
     ResetChartImage();
@@ -314,8 +333,9 @@ void TForm1::UlozClick() {
         return;
     }
     lastSavePath_ = chosen.front();
-    bio::SaveChartFile(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_),
-                       bio::ChartFileFormat::Jpeg, &drawnOnChart_);
+    const QString target = bio::ApplyJpegExtensionRule(lastSavePath_);
+    bio::SaveChartFile(Image->Picture(), target, bio::ChartFileFormat::Jpeg, &drawnOnChart_);
+    bio::TellSaved(*Uloz, target);
 }
 
 void TForm1::Input1KeyPress(QChar& key) {
@@ -373,6 +393,13 @@ void TForm1::FitOuterSizeOnce() {
     }
     outerSizeFitted_ = true;
     resize(kOuterSize - frame);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        bio::EndWindowIntroduction(*this);
+    }
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {

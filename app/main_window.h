@@ -74,6 +74,7 @@ class TForm1 final : public QWidget {
     const bio::CalcState& State() const { return state_; }
 
   protected:
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
