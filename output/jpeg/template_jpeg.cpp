@@ -421,7 +421,7 @@ namespace {
 std::atomic<bool> routeChecked{false};
 
 // Whether this thread may take the route's answer now: the thread that finds it unchecked
-// checks it, while others encode directly rather than wait the 17 ms for it.
+// checks it, while others encode directly rather than wait for it.
 bool RouteAnswerAtHand() {
     static std::atomic<bool> checking{false};
     return routeChecked.load(std::memory_order_acquire) ||
@@ -438,9 +438,9 @@ ChartJpegRoute ChartJpegRouteInUse() {
 
 std::vector<unsigned char> EncodeDrawnChartJpeg(const QImage& chart,
                                                 const std::vector<QRect>& drawn) {
-    // The route's start encodes the template itself and checks a probe both ways, 17 ms and
-    // 900 page faults in a process that makes one chart: the direct encode is quicker for a
-    // process's first chart, so the route starts at its second.
+    // The route's start encodes the template itself and checks a probe both ways, which costs
+    // a process that makes one chart more than the direct encode (docs/performance.md): the
+    // route starts at a process's second chart.
     static std::atomic<bool> firstChart{true};
     if (firstChart.exchange(false, std::memory_order_relaxed) || !IsTemplateShaped(chart) ||
         !RouteAnswerAtHand() || ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {

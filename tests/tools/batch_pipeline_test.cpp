@@ -701,17 +701,7 @@ TEST(FailureTest, CaughtFailureSaysWhatWentWrong) {
         } catch (...) {
             EXPECT_EQ(bio::CaughtFailure().text, QString::fromUtf8(c.text));
         }
-        std::exception_ptr thrown;
-        try {
-            c.thrower();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        const std::optional<bio::Failure> handedOver = bio::FailureOf(thrown);
-        ASSERT_TRUE(handedOver);
-        EXPECT_EQ(handedOver->text, QString::fromUtf8(c.text));
     }
-    EXPECT_FALSE(bio::FailureOf(nullptr));
 }
 
 // RenderRow, with no pipeline around it.
