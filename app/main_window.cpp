@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <memory>
 #include <utility>
 
 #include "app/accessibility.h"
@@ -79,16 +81,33 @@ std::string TextOf(const QLineEdit* field) {
     return field->text().toUtf8().toStdString();
 }
 
-// The usual place where the window fits on the screen it opens on; on a smaller screen (a
-// laptop at 125 %, a screen at 200 %) it moves just enough to keep its buttons in view.
-QPoint OpeningPosition() {
+// The free area of the screen the window opens on; empty when there is no screen.
+QRect OpeningArea() {
     const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
-    return screen != nullptr
-               ? bio::FittedWindowPosition(kWindowPosition, kOuterSize, screen->availableGeometry())
-               : kWindowPosition;
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// The usual place where the window fits on the screen it opens on; on a smaller screen (a
+// laptop at 125 %, a screen at 200 %) it moves just enough to keep its buttons in view.
+QPoint OpeningPosition() {
+    return bio::FittedWindowPosition(kWindowPosition, kOuterSize, OpeningArea());
+}
+
+// The usual size, or the free area where that is smaller: the controls then scroll.
+QSize OpeningSize() {
+    return bio::FittedWindowSize(kOuterSize, OpeningArea());
+}
+
+// The room the controls take at no scroll, with the margin they keep on the left.
+QSize ControlsArea(const QWidget& window) {
+    QRect all;
+    for (const QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        all |= child->geometry();
+    }
+    return {all.right() + 1 + all.left(), all.bottom() + 1 + all.left()};
 }
 
 void SetUpSaveDialog(QFileDialog& dialog) {
@@ -113,7 +132,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     setFont(bio::WindowFont());
     new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(OpeningPosition());
-    resize(kOuterSize);
+    resize(OpeningSize());
     {
         // A line edit lays out its empty text in the application's font before it takes the
         // window's: with the window's font standing in for the application's while the controls
@@ -125,6 +144,8 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
         QGuiApplication::setFont(applicationFont);
     }
     bio::NameForScreenReaders(*this);
+    scroll_ = std::make_unique<bio::OverflowScroll>(*this, ControlsArea(*this));
+    scroll_->Fit();
     ConnectHandlers();
     ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
@@ -198,6 +219,13 @@ void TForm1::ConnectHandlers() {
     onExit(Input3, &TForm1::Input3Exit);
     onExit(Obdobie1, &TForm1::Obdobie1Exit);
     onExit(Obdobie2, &TForm1::Obdobie2Exit);
+
+    // Wherever the focus goes, the control is in view, also in a window smaller than its controls.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now->window() == this) {
+            scroll_->ShowControl(*now);
+        }
+    });
 }
 
 void TForm1::ResetChartImage() {
@@ -392,7 +420,7 @@ void TForm1::FitOuterSizeOnce() {
         return;
     }
     outerSizeFitted_ = true;
-    resize(kOuterSize - frame);
+    resize(OpeningSize() - frame);
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -410,4 +438,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitOuterSizeOnce();
+    if (scroll_ != nullptr) {
+        scroll_->Fit();
+    }
 }

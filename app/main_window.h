@@ -4,12 +4,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/chart_view.h"
 #include "app/entry_fields.h"
 #include "app/error_report.h"
 #include "app/message_boxes.h"
+#include "app/overflow_scroll.h"
 #include "app/push_button.h"
 #include "app/save_dialog.h"
 #include "chart/chart_renderer.h"
@@ -99,6 +101,7 @@ class TForm1 final : public QWidget {
     // from the template's blocks.
     std::vector<QRect> drawnOnChart_;
     bool outerSizeFitted_ = false;
+    std::unique_ptr<bio::OverflowScroll> scroll_;
 };
 
 // The single instance, set by the program's start.

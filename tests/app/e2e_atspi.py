@@ -224,7 +224,7 @@ def request_by_keyboard(reader):
           f"{reader.events[:60]}")
     for part in ["Ab Cd, rodne priezvisko Ef.", "Datum narodenia 15.6.1980.", "Mesiac marec 2000.",
                  "Den 1, fyzicky 0, emocionalny 5, intelektualny 7.",
-                 "Den 5: fyzicky 7, emocionalny 9, intelektualny 8.", "Den 31, "]:
+                 "Den 5, fyzicky 7, emocionalny 9, intelektualny 8.", "Den 31, "]:
         check(part in chart.description, f"the chart's description lacks {part!r}")
     lived = {f"Pocet prezitych dni {before}.", f"Pocet prezitych dni {days_lived()}."}
     check(any(part in chart.description for part in lived),

@@ -5,7 +5,7 @@ Run by e2e_orca.sh, which starts Xvfb, a window manager, the buses, Orca and the
 step types keys with xdotool and waits, polling Orca's debug log, for the utterances a blind
 user needs at that step; the log's `SPEECH OUTPUT: '...'` lines are what Orca said.
 
-Usage: e2e_orca.py ORCA_LOG WINDOW_ID ORCA_PID APP_LOG desktop|laptop SAVE_DIR
+Usage: e2e_orca.py ORCA_LOG WINDOW_ID ORCA_PID APP_LOG desktop|laptop|bench SAVE_DIR
 (DISPLAY from the environment)
 """
 import os
@@ -269,13 +269,13 @@ def with_modifier(modifier, *names):
     return send
 
 
-def late_modifier_keys(speech, orca_pid, app_log, modifier):
+def late_modifier_keys(speech, orca_pid, app_log, modifier, letters):
     """Orca's commands with its modifier held, answered late, in the name field with its text
-    selected: the text stays as it was. Tab away and back has Orca read it."""
+    selected: the text stays as it was. Tab away and back has Orca read it. (Orca still carries
+    out the commands once it runs again: `letters` are ones that only speak or review.)"""
     key(speech, "Tab", "Meno a priezvisko", "Ab Cd", what="Tab to the name field")
-    for letters in (["t", "f", "s"], ["o", "i", "semicolon"]):
-        keys_unanswered(orca_pid, app_log, with_modifier(modifier, *letters),
-                        2 + 2 * len(letters))
+    for letter in letters:
+        keys_unanswered(orca_pid, app_log, with_modifier(modifier, letter), 4)
     speech.quiet()
     key(speech, "Tab", "Rodne priezvisko", what="Tab from the name field after the late keys")
     heard = key(speech, "shift+Tab", "Meno a priezvisko", what="back to the name field")
@@ -359,7 +359,8 @@ def desktop_walk(speech, window, orca_pid, app_log, save_dir):
     back_to_input(speech)
     key(speech, "Tab", "Mesiac narodenia", what="Tab to the birth month")
     key(speech, "Tab", "Rok narodenia", what="Tab to the birth year")
-    late_modifier_keys(speech, orca_pid, app_log, "Insert")
+    # Insert+T the time, Insert+F the text's attributes.
+    late_modifier_keys(speech, orca_pid, app_log, "Insert", ["t", "f"])
     key(speech, "shift+Tab", "Rok narodenia", what="shift+Tab to the birth year")
     key(speech, "shift+Tab", "Mesiac narodenia", what="shift+Tab to the birth month")
     key(speech, "shift+Tab", "Den narodenia", what="shift+Tab to the birth day")
@@ -384,8 +385,31 @@ def laptop_walk(speech, window, orca_pid, app_log):
     key(speech, "Return", "Den narodenia", what="Enter on Novy vypocet")
     key(speech, "Tab", "Mesiac narodenia", what="Tab to the birth month")
     key(speech, "Tab", "Rok narodenia", what="Tab to the birth year")
-    late_modifier_keys(speech, orca_pid, app_log, "Caps_Lock")
+    # Flat review's current line, word and character.
+    late_modifier_keys(speech, orca_pid, app_log, "Caps_Lock", ["i", "k", "comma"])
     punctuation(speech)
+
+
+def first_chart_timing(speech, window, rounds):
+    """For the benchmark: milliseconds from Return on "Prepocitaj" until Orca speaks the focus
+    with the chart's name, `rounds` times, each from the input mode with the same fields."""
+    opening(speech, window)
+    request(speech)
+    times = []
+    for _ in range(rounds):
+        key(speech, "Return", "Den narodenia", what="Enter on Novy vypocet")
+        key(speech, "shift+Tab", "Prepocitaj", what="shift+Tab to Prepocitaj")
+        speech.quiet()
+        speech.mark()
+        start = time.monotonic()
+        xdotool("key", "Return")
+        while not any("Biorytmus osoby Ab Cd na marec 2000" in h for h in speech.since_mark()):
+            if time.monotonic() - start > PATIENCE:
+                raise Failure(f"the chart was not spoken: {speech.since_mark()}")
+            time.sleep(0.002)
+        times.append((time.monotonic() - start) * 1000)
+        speech.quiet()
+    return times
 
 
 def main():
@@ -393,6 +417,10 @@ def main():
     layout, save_dir = sys.argv[5], sys.argv[6]
     speech = Speech(log)
     try:
+        if layout == "bench":
+            times = first_chart_timing(speech, window, int(os.environ.get("ORCA_ROUNDS", "7")))
+            print(" ".join(f"{t:.0f}" for t in times))
+            return 0
         if layout == "laptop":
             laptop_walk(speech, window, orca_pid, app_log)
         else:

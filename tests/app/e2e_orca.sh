@@ -3,7 +3,8 @@
 # manager, a private D-Bus session and accessibility bus, and speech-dispatcher's dummy output
 # module, the window is walked by keyboard (e2e_orca.py) and what Orca spoke is read from its
 # debug log. Leaves nothing running.
-# Usage: e2e_orca.sh BIORHYTHM [desktop|laptop]   (Orca's keyboard layout, desktop by default)
+# Usage: e2e_orca.sh BIORHYTHM [desktop|laptop|bench]   (Orca's keyboard layout, desktop by
+# default; bench prints the milliseconds from Return on "Prepocitaj" until the chart is spoken)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=/dev/null
