@@ -10,6 +10,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <memory>
 #include <utility>
 
@@ -282,7 +283,7 @@ void TForm1::SpustClick() {
     if (allMonths) {
         state_.PeriodMonth = 1;
     }
-    ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart);
+    ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart, Novy);
     DrawChart();
     bio::GiveKeyboardFocus(*Novy);
 }
@@ -292,7 +293,10 @@ void TForm1::NovyClick() {
     bio::GiveKeyboardFocus(*Input1);
 }
 
-void TForm1::ShowMode(WindowMode mode) {
+void TForm1::ShowMode(WindowMode mode, const QWidget* focusNext) {
+    // Chart mode's controls stand side by side, none inside another: only there may they be
+    // introduced after the focus has moved.
+    const bool announceLater = focusNext != nullptr && mode != WindowMode::Input;
     const bool input = mode == WindowMode::Input;
     const bool steps = mode == WindowMode::ChartWithMonthSteps;
     const std::pair<QWidget*, bool> controls[] = {
@@ -316,11 +320,27 @@ void TForm1::ShowMode(WindowMode mode) {
     if (focused != nullptr) {
         focused->hide();
     }
+    std::vector<QWidget*> later;
     for (const auto& [control, shown] : controls) {
         if (shown && control->isHidden()) {
             control->show();
-            bio::AnnounceShown(*control);
+            // The chart is introduced at once, so that the name and lines it gets next are told
+            // of the object screen readers then know.
+            if (announceLater && control != focusNext && control != Image) {
+                later.push_back(control);
+            } else {
+                bio::AnnounceShown(*control);
+            }
         }
+    }
+    if (!later.empty()) {
+        // The control about to take the focus is new to screen readers before it does; the
+        // others once the handler has ended, behind the focus, which is what is heard first.
+        QTimer::singleShot(0, this, [later] {
+            for (QWidget* control : later) {
+                bio::AnnounceShown(*control);
+            }
+        });
     }
 }
 

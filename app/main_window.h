@@ -86,8 +86,9 @@ class TForm1 final : public QWidget {
     void CreateControls();
     // The entry field of a request field.
     const bio::EntryField* FieldControl(const bio::RequestField& field) const;
-    // Shows the controls of `mode` and hides every other one.
-    void ShowMode(WindowMode mode);
+    // Shows the controls of `mode` and hides every other one; `focusNext`, when given, is the
+    // control the focus goes to next.
+    void ShowMode(WindowMode mode, const QWidget* focusNext = nullptr);
     void ConnectHandlers();
     void ResetChartImage();
     void DrawChart();

@@ -37,8 +37,12 @@ OverflowScroll::OverflowScroll(QWidget& window, QSize content)
             controls_.emplace_back(child, child->pos());
         }
     }
-    across_ = MakeBar(window, Qt::Horizontal);
-    down_ = MakeBar(window, Qt::Vertical);
+}
+
+void OverflowScroll::MakeBars() {
+    // Made only for a window that is too small: the usual start needs no scroll bar.
+    across_ = MakeBar(window_, Qt::Horizontal);
+    down_ = MakeBar(window_, Qt::Vertical);
     QObject::connect(across_, &QScrollBar::valueChanged,
                      [this](int x) { ScrollTo(QPoint(x, offset_.y())); });
     QObject::connect(down_, &QScrollBar::valueChanged,
@@ -51,6 +55,12 @@ QSize OverflowScroll::View() const {
 }
 
 void OverflowScroll::Fit() {
+    if (across_ == nullptr) {
+        if (window_.width() >= content_.width() && window_.height() >= content_.height()) {
+            return;
+        }
+        MakeBars();
+    }
     // A bar takes room from the other direction; twice settles both.
     for (int pass = 0; pass < 2; ++pass) {
         const QSize view = View();
@@ -72,7 +82,7 @@ void OverflowScroll::Fit() {
 }
 
 void OverflowScroll::ShowControl(const QWidget& control) {
-    if (!across_->isVisible() && !down_->isVisible()) {
+    if (across_ == nullptr || (!across_->isVisible() && !down_->isVisible())) {
         return;
     }
     const QPoint at = control.mapTo(&window_, QPoint(0, 0)) + offset_;

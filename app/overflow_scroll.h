@@ -26,14 +26,15 @@ class OverflowScroll {
     QPoint Offset() const { return offset_; }
 
   private:
+    void MakeBars();
     void ScrollTo(QPoint offset);
     QSize View() const;
 
     QWidget& window_;
     QSize content_;
     std::vector<std::pair<QWidget*, QPoint>> controls_;
-    QScrollBar* across_;
-    QScrollBar* down_;
+    QScrollBar* across_ = nullptr;
+    QScrollBar* down_ = nullptr;
     QPoint offset_;
 };
 
