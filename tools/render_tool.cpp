@@ -22,10 +22,15 @@ namespace {
 // A batch of one row, with no row number.
 int RunSingle(const SingleRun& single, ToolIo& io, QImage raster) {
     RowReport report(io);
+    const auto refuse = [&report](std::vector<Failure> reasons) {
+        RowResult refused;
+        refused.failures = std::move(reasons);
+        report.Report(std::nullopt, refused);
+        return kExitFailed;
+    };
     CheckedRow checked = CheckRow(single.request, single.partner, FieldNaming::Options);
     if (!checked.accepted) {
-        report.Report(std::nullopt, RowResult{{}, std::move(checked.refusal), 0});
-        return kExitFailed;
+        return refuse(std::move(checked.refusal));
     }
     RowRequest& request = *checked.accepted;
     request.path = single.output.output;
@@ -33,8 +38,7 @@ int RunSingle(const SingleRun& single, ToolIo& io, QImage raster) {
     if (!request.path.isEmpty() && request.descriptor < 0) {
         if (QString shared = MonthsSharingAFile(ChartPaths(request.state, request.path));
             !shared.isEmpty()) {
-            report.Report(std::nullopt, RowResult{{}, {{std::move(shared)}}, 0});
-            return kExitFailed;
+            return refuse({{std::move(shared)}});
         }
     }
     RenderContext context;
