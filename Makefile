@@ -25,8 +25,8 @@ PACKAGE_PACKAGES := dpkg-dev file
 # Qt's Wayland plugin, GNOME's Adwaita styles, time zones for the PDF dates, the desktop entry
 # checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
-# ACLs and extended attributes a replaced file keeps, and gdb to change a batch file between its
-# two readings.
+# ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
+# two readings, and bindfs for a file system (FUSE) without files that have no name.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -34,7 +34,8 @@ TEST_PACKAGES := \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
-	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb
+	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
+	bindfs
 # `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
 BENCH_PACKAGES := libbenchmark-dev time
 
