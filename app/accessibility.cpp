@@ -1,6 +1,8 @@
 #include "app/accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QDate>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -9,7 +11,9 @@
 #include "app/chart_accessible.h"
 #include "app/chart_view.h"
 #include "app/entry_field_accessible.h"
+#include "app/push_button.h"
 #include "app/push_button_accessible.h"
+#include "app/spoken_notice.h"
 #include "app/unspoken_changes.h"
 #include "chart/chart_geometry.h"
 #include "core/cycle_table.h"
@@ -73,19 +77,34 @@ QString MonthText(const CalcState& state) {
         .trimmed();
 }
 
-// The name line of the chart's header: the name, then the maiden name in brackets.
+// The name line of the chart's header: the name, then the maiden name, in words where the
+// picture has brackets.
 QString NameLine(const RenderInputs& inputs) {
     QString line = inputs.meno.trimmed();
     const QString maiden = inputs.rodne.trimmed();
     if (!maiden.isEmpty()) {
-        line += (line.isEmpty() ? QStringLiteral("(") : QStringLiteral(" (")) + maiden +
-                QLatin1Char(')');
+        line += (line.isEmpty() ? QStringLiteral("Rodne priezvisko ")
+                                : QStringLiteral(", rodne priezvisko ")) +
+                maiden;
     }
     return line;
 }
 
+// A label and its value as one sentence. Spoken texts carry no colons, brackets, dashes or
+// slashes: at a screen reader's usual punctuation level those are read out as words.
 QString Sentence(const QString& label, const QString& value) {
-    return label + QStringLiteral(": ") + value + QLatin1Char('.');
+    return label + QLatin1Char(' ') + value + QLatin1Char('.');
+}
+
+// A value of the table as it reads aloud: a minus sign as a word.
+QString SpokenNumber(std::int64_t value) {
+    const QString digits = QString::number(value);
+    return value < 0 ? QStringLiteral("minus ") + digits.mid(1) : digits;
+}
+
+// A date as day, month and year with dots, whatever separators the locale's short format has.
+QString SpokenDate(const QDate& date) {
+    return QStringLiteral("%1.%2.%3").arg(date.day()).arg(date.month()).arg(date.year());
 }
 
 }  // namespace
@@ -95,19 +114,30 @@ void InstallAccessibility() {
     QAccessible::installFactory(ChartViewInterface);
     QAccessible::installFactory(EntryFieldInterface);
     QAccessible::installFactory(PushButtonInterface);
+    QAccessible::installFactory(SpokenNoticeInterface);
     InstallChangeFilter();
 }
 
 void NameForScreenReaders(QWidget& window) {
+    MakeSpokenNotice(window);
     // The caption of fifty x says nothing; a screen reader hears the window's own name.
     window.setAccessibleName(QStringLiteral("Biorytmus"));
     window.setAccessibleDescription(QStringLiteral(
-        "Nakresli biorytmus osoby na jeden mesiac: fyzicky, emocionalny a intelektualny cyklus "
+        "Nakresli biorytmus osoby na jeden mesiac, fyzicky, emocionalny a intelektualny cyklus "
         "od datumu narodenia"));
     // A label names a field as its buddy only where it names one field; without "&" in its
     // caption the buddy brings no accelerator.
     Find<QLabel>(window, "Label2")->setBuddy(Find(window, FieldOf(&EntryTexts::I_Meno).control));
     Find<QLabel>(window, "Label3")->setBuddy(Find(window, FieldOf(&EntryTexts::I_Rodne).control));
+    // A label reads as its caption without the colon, which a screen reader would say aloud.
+    for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+        auto* label = Find<QLabel>(window, name);
+        QString caption = label->text();
+        if (caption.endsWith(QLatin1Char(':'))) {
+            caption.chop(1);
+        }
+        label->setAccessibleName(caption);
+    }
     for (const RequestField& field : kRequestFields) {
         Find(window, field.control)->setAccessibleName(Text(field.accessibleName));
     }
@@ -141,8 +171,9 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
     const QString person = inputs.meno.trimmed();
     const QString month = MonthText(state);
     ChartText text;
-    text.name = QStringLiteral("Biorytmus: ") +
-                (person.isEmpty() ? month : person + QStringLiteral(", ") + month);
+    text.name = person.isEmpty()
+                    ? QStringLiteral("Biorytmus na ") + month
+                    : QStringLiteral("Biorytmus osoby ") + person + QStringLiteral(" na ") + month;
 
     QStringList sentences;
     const QString nameLine = NameLine(inputs);
@@ -153,20 +184,19 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
                                                                  .arg(state.BirthDay)
                                                                  .arg(state.BirthMonth)
                                                                  .arg(state.BirthYear))
-              << Sentence(QStringLiteral("Datum spracovania"),
-                          inputs.locale.toString(inputs.today, QLocale::ShortFormat))
+              << Sentence(QStringLiteral("Datum spracovania"), SpokenDate(inputs.today))
               << Sentence(QStringLiteral("Mesiac"), month)
               << Sentence(QStringLiteral("Pocet prezitych dni"),
-                          QString::number(DayOfLifeOn(state, inputs.today)));
+                          SpokenNumber(DayOfLifeOn(state, inputs.today)));
 
     const MonthValues values = MonthValuesOf(PeriodDaysOf(state), kChartCurveScale);
     for (std::int32_t day = 1; day <= values.days.daysInMonth; ++day) {
         QStringList cycles;
         for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
             cycles << Text(kCycles[cycle].name) + QLatin1Char(' ') +
-                          QString::number(values.values[cycle][static_cast<std::size_t>(day - 1)]);
+                          SpokenNumber(values.values[cycle][static_cast<std::size_t>(day - 1)]);
         }
-        sentences << QStringLiteral("Den %1: %2.").arg(day).arg(cycles.join(QStringLiteral(", ")));
+        sentences << QStringLiteral("Den %1, %2.").arg(day).arg(cycles.join(QStringLiteral(", ")));
     }
     text.description = sentences.join(QLatin1Char(' '));
     text.lines = sentences;
@@ -175,6 +205,17 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
 
 QString ChartButtonDescription(const QString& chartName, const QString& action) {
     return chartName.isEmpty() ? action : chartName + QStringLiteral(". ") + action;
+}
+
+void EndWindowIntroduction(QWidget& window) {
+    if (!window.accessibleDescription().isEmpty()) {
+        window.setAccessibleDescription(QString());
+    }
+}
+
+void TellSaved(PushButton& button, const QString& path) {
+    button.NoteUntilFocusLeaves(
+        QStringLiteral("Ulozene do suboru %1.").arg(QFileInfo(path).fileName()));
 }
 
 void AnnounceShown(QWidget& control) {

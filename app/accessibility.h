@@ -10,6 +10,8 @@ class QWidget;
 
 namespace bio {
 
+class PushButton;
+
 // What screen readers get from the window, in one place: the accessible interfaces of its own
 // controls, the names and descriptions of the controls and the chart in words.
 
@@ -50,5 +52,14 @@ void AnnounceShown(QWidget& control);
 // Has screen readers speak the control that keeps the focus, `focused`, once more, after what it
 // says about itself has changed. Nothing happens when `focused` does not have the focus.
 void AnnounceFocusAgain(QWidget& focused);
+
+// The window's description introduces it when it first opens. Once a box or a dialog has taken
+// the focus it is dropped: screen readers read a window's description whenever it is active
+// again, and a closed box would bring the whole introduction back.
+void EndWindowIntroduction(QWidget& window);
+
+// Has screen readers hear, with the button "Uloz" as the focus comes back to it, that the chart
+// was saved to `path`, until the focus leaves it; a cancelled dialog says nothing of a save.
+void TellSaved(PushButton& button, const QString& path);
 
 }  // namespace bio

@@ -25,7 +25,7 @@ Application::Application(int& argc, char** argv, MessageBoxPresenter& boxes)
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    if (IsScreenReaderKey(*event)) {
+    if (screenReaderKeys_.Takes(*event)) {
         // Taken for the screen reader: no control, no shortcut, no dialog sees it. An accepted
         // override keeps the shortcuts from trying the key.
         event->accept();

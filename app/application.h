@@ -4,6 +4,7 @@
 #include <QTranslator>
 
 #include "app/error_report.h"
+#include "app/screen_reader_keys.h"
 
 namespace bio {
 
@@ -16,6 +17,7 @@ class Application final : public QApplication {
 
   private:
     ErrorReport report_;
+    ScreenReaderKeys screenReaderKeys_;
     // Qt's own texts (the save dialog's buttons and labels) in the user's language; the
     // program's texts are its own and not translated.
     QTranslator qtTexts_;

@@ -28,12 +28,13 @@ void ChartView::SetPicture(QImage picture) {
 
 void ChartView::SetTextAlternative(const QString& name, const QString& description,
                                    const QStringList& lines) {
-    const auto before = static_cast<int>(textLines_.size());
     const auto after = static_cast<int>(lines.size());
-    const int kept = std::min(before, after);
     // Lines a shorter chart no longer has go before they are invalid, while a screen reader can
     // still find them in its tree.
-    AnnounceLines(QAccessible::ObjectDestroyed, kept, before);
+    if (announcedLines_ > after) {
+        AnnounceLines(QAccessible::ObjectDestroyed, after, announcedLines_);
+        announcedLines_ = after;
+    }
     textName_ = name;
     textDescription_ = description;
     textLines_ = lines;
@@ -41,8 +42,22 @@ void ChartView::SetTextAlternative(const QString& name, const QString& descripti
     QAccessible::updateAccessibility(&nameChanged);
     QAccessibleEvent descriptionChanged(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&descriptionChanged);
+    // The lines are told once the handler that drew the chart has ended, after the focus it
+    // gave: a screen reader takes events in order, and a chart's worth of new lines ahead of the
+    // focus kept the chart's name waiting.
+    if (!linesPending_) {
+        linesPending_ = true;
+        QMetaObject::invokeMethod(this, &ChartView::AnnouncePendingLines, Qt::QueuedConnection);
+    }
+}
+
+void ChartView::AnnouncePendingLines() {
+    linesPending_ = false;
+    const auto now = static_cast<int>(textLines_.size());
+    const int kept = std::min(announcedLines_, now);
     AnnounceLines(QAccessible::NameChanged, 0, kept);
-    AnnounceLines(QAccessible::ObjectCreated, kept, after);
+    AnnounceLines(QAccessible::ObjectCreated, kept, now);
+    announcedLines_ = now;
 }
 
 void ChartView::AnnounceLines(QAccessible::Event type, int first, int end) const {

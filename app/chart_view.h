@@ -40,12 +40,18 @@ class ChartView final : public QWidget {
     void MakePendingPicture() const;
     // Sends `type` to screen readers for each of the lines `first` to `end` (exclusive).
     void AnnounceLines(QAccessible::Event type, int first, int end) const;
+    // Tells screen readers of the lines set since they last heard of them.
+    void AnnouncePendingLines();
 
     mutable QImage picture_;
     mutable QImage (*pending_)() = nullptr;
     QString textName_;
     QString textDescription_;
     QStringList textLines_;
+    // How many lines screen readers have been told of, and whether telling them of the rest
+    // waits in the event queue.
+    int announcedLines_ = 0;
+    bool linesPending_ = false;
 };
 
 }  // namespace bio

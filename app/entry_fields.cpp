@@ -8,6 +8,7 @@
 
 #include "app/keyboard_focus.h"
 #include "app/push_button.h"
+#include "app/spoken_notice.h"
 #include "app/unspoken_changes.h"
 #include "core/text_to_int.h"
 #include "request/refusal_words.h"
@@ -20,6 +21,8 @@ constexpr char16_t kCarriageReturn = 13;
 constexpr char16_t kLineFeed = 10;
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kDelete = 127;
+// Ctrl+V as the key filter sees it.
+constexpr char16_t kPaste = 22;
 
 bool IsKeyboardReason(Qt::FocusReason reason) {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
@@ -130,11 +133,29 @@ void EntryField::keyPressEvent(QKeyEvent* event) {
     }
     QChar key = *typed;
     const bool ran = report_.Run([&] { onKeyPress(key); });
-    if (!ran || key.isNull()) {
+    if (!ran) {
         event->accept();
         return;
     }
+    if (key.isNull()) {
+        TellRefused(*typed);
+        event->accept();
+        return;
+    }
+    if (key.isDigit() && text().size() >= maxLength() && !hasSelectedText()) {
+        // A full field takes no more; the echo of the key alone would say it did.
+        SayToScreenReaders(*this, FieldFullText(accessibleName(), maxLength()));
+    }
     QLineEdit::keyPressEvent(event);
+}
+
+void EntryField::TellRefused(QChar typed) const {
+    // Enter moved on, and the other control characters type nothing anywhere.
+    if (typed == QChar(kPaste)) {
+        SayToScreenReaders(*this, PasteRefusedText(accessibleName()));
+    } else if (typed.isPrint()) {
+        SayToScreenReaders(*this, OnlyDigitsText(accessibleName()));
+    }
 }
 
 void EntryField::focusInEvent(QFocusEvent* event) {

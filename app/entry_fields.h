@@ -51,6 +51,8 @@ class EntryField final : public QLineEdit {
     const ErrorReport& report_;
     FocusMark focusMark_;
     void ApplyTextInset();
+    // Tells screen readers why the key filter dropped `typed`.
+    void TellRefused(QChar typed) const;
 
     int textInset_ = 1;
 };

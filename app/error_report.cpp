@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "app/error_words.h"
+
 namespace bio {
 
 namespace {
@@ -55,6 +57,11 @@ QString ApplicationTitle(const QString& executablePath) {
 }
 
 void ErrorReport::Show(std::exception_ptr error) const {
+    const QString explanation = ErrorExplanation(error);
+    if (!explanation.isEmpty()) {
+        ShowExplained(error, explanation);
+        return;
+    }
     boxes_.ShowStop(ApplicationTitle(QCoreApplication::applicationFilePath()),
                     ErrorReportText(MessageOf(error)));
 }

@@ -22,6 +22,7 @@ class ErrorReport {
   public:
     explicit ErrorReport(MessageBoxPresenter& boxes) : boxes_(boxes) {}
 
+    // Screen readers hear with it why the error happened and what to do, where that is known.
     void Show(std::exception_ptr error) const;
     // The same report, with `detail` for screen readers only.
     void ShowExplained(std::exception_ptr error, const QString& detail) const;

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -9,12 +10,15 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
+#include <memory>
 #include <utility>
 
 #include "app/accessibility.h"
 #include "app/app_icon.h"
 #include "app/deferred_icon.h"
 #include "app/keyboard_focus.h"
+#include "app/spoken_notice.h"
 #include "app/window_placement.h"
 #include "chart/assets/chart_template.h"
 #include "chart/window_font.h"
@@ -78,16 +82,33 @@ std::string TextOf(const QLineEdit* field) {
     return field->text().toUtf8().toStdString();
 }
 
-// The usual place where the window fits on the screen it opens on; on a smaller screen (a
-// laptop at 125 %, a screen at 200 %) it moves just enough to keep its buttons in view.
-QPoint OpeningPosition() {
+// The free area of the screen the window opens on; empty when there is no screen.
+QRect OpeningArea() {
     const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
-    return screen != nullptr
-               ? bio::FittedWindowPosition(kWindowPosition, kOuterSize, screen->availableGeometry())
-               : kWindowPosition;
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+// The usual place where the window fits on the screen it opens on; on a smaller screen (a
+// laptop at 125 %, a screen at 200 %) it moves just enough to keep its buttons in view.
+QPoint OpeningPosition() {
+    return bio::FittedWindowPosition(kWindowPosition, kOuterSize, OpeningArea());
+}
+
+// The usual size, or the free area where that is smaller: the controls then scroll.
+QSize OpeningSize() {
+    return bio::FittedWindowSize(kOuterSize, OpeningArea());
+}
+
+// The room the controls take at no scroll, with the margin they keep on the left.
+QSize ControlsArea(const QWidget& window) {
+    QRect all;
+    for (const QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        all |= child->geometry();
+    }
+    return {all.right() + 1 + all.left(), all.bottom() + 1 + all.left()};
 }
 
 void SetUpSaveDialog(QFileDialog& dialog) {
@@ -112,7 +133,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     setFont(bio::WindowFont());
     new bio::DeferredWindowIcon(*this, &bio::ApplicationIcon);
     move(OpeningPosition());
-    resize(kOuterSize);
+    resize(OpeningSize());
     {
         // A line edit lays out its empty text in the application's font before it takes the
         // window's: with the window's font standing in for the application's while the controls
@@ -124,6 +145,8 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
         QGuiApplication::setFont(applicationFont);
     }
     bio::NameForScreenReaders(*this);
+    scroll_ = std::make_unique<bio::OverflowScroll>(*this, ControlsArea(*this));
+    scroll_->Fit();
     ConnectHandlers();
     ShowMode(WindowMode::Input);
     // The birth-day field takes the focus when the window first becomes active.
@@ -197,6 +220,13 @@ void TForm1::ConnectHandlers() {
     onExit(Input3, &TForm1::Input3Exit);
     onExit(Obdobie1, &TForm1::Obdobie1Exit);
     onExit(Obdobie2, &TForm1::Obdobie2Exit);
+
+    // Wherever the focus goes, the control is in view, also in a window smaller than its controls.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && now->window() == this) {
+            scroll_->ShowControl(*now);
+        }
+    });
 }
 
 void TForm1::ResetChartImage() {
@@ -253,7 +283,7 @@ void TForm1::SpustClick() {
     if (allMonths) {
         state_.PeriodMonth = 1;
     }
-    ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart);
+    ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart, Novy);
     DrawChart();
     bio::GiveKeyboardFocus(*Novy);
 }
@@ -263,24 +293,60 @@ void TForm1::NovyClick() {
     bio::GiveKeyboardFocus(*Input1);
 }
 
-void TForm1::ShowMode(WindowMode mode) {
+void TForm1::ShowMode(WindowMode mode, const QWidget* focusNext) {
+    // Chart mode's controls stand side by side, none inside another: only there may they be
+    // introduced after the focus has moved.
+    const bool announceLater = focusNext != nullptr && mode != WindowMode::Input;
     const bool input = mode == WindowMode::Input;
     const bool steps = mode == WindowMode::ChartWithMonthSteps;
     const std::pair<QWidget*, bool> controls[] = {
         {Image, !input}, {Group, input}, {Group2, input}, {Next, steps},  {Prev, steps},
         {Spust, input},  {Tlac, !input}, {Novy, !input},  {Uloz, !input},
     };
+    // Every control goes before any comes, and the one holding the focus last: a hidden focused
+    // control hands the focus on to the next one shown, which screen readers would announce
+    // though nobody chose it. With nothing else shown the focus waits for the mode's own.
+    QWidget* focused = nullptr;
     for (const auto& [control, shown] : controls) {
-        const bool wasHidden = control->isHidden();
-        control->setVisible(shown);
-        if (shown && wasHidden) {
-            bio::AnnounceShown(*control);
+        if (shown) {
+            continue;
         }
+        if (control->isAncestorOf(focusWidget()) || control == focusWidget()) {
+            focused = control;
+            continue;
+        }
+        control->hide();
+    }
+    if (focused != nullptr) {
+        focused->hide();
+    }
+    std::vector<QWidget*> later;
+    for (const auto& [control, shown] : controls) {
+        if (shown && control->isHidden()) {
+            control->show();
+            // The chart is introduced at once, so that the name and lines it gets next are told
+            // of the object screen readers then know.
+            if (announceLater && control != focusNext && control != Image) {
+                later.push_back(control);
+            } else {
+                bio::AnnounceShown(*control);
+            }
+        }
+    }
+    if (!later.empty()) {
+        // The control about to take the focus is new to screen readers before it does; the
+        // others once the handler has ended, behind the focus, which is what is heard first.
+        QTimer::singleShot(0, this, [later] {
+            for (QWidget* control : later) {
+                bio::AnnounceShown(*control);
+            }
+        });
     }
 }
 
 void TForm1::PrevClick() {
     if (state_.PeriodMonth == 1) {
+        bio::SayToScreenReaders(*Prev, bio::MonthStepRefusedText(true));
         return;
     }
     ResetChartImage();
@@ -291,6 +357,7 @@ void TForm1::PrevClick() {
 
 void TForm1::NextClick() {
     if (state_.PeriodMonth == 12) {
+        bio::SayToScreenReaders(*Next, bio::MonthStepRefusedText(false));
         return;
     }
     ResetChartImage();
@@ -314,8 +381,9 @@ void TForm1::UlozClick() {
         return;
     }
     lastSavePath_ = chosen.front();
-    bio::SaveChartFile(Image->Picture(), bio::ApplyJpegExtensionRule(lastSavePath_),
-                       bio::ChartFileFormat::Jpeg, &drawnOnChart_);
+    const QString target = bio::ApplyJpegExtensionRule(lastSavePath_);
+    bio::SaveChartFile(Image->Picture(), target, bio::ChartFileFormat::Jpeg, &drawnOnChart_);
+    bio::TellSaved(*Uloz, target);
 }
 
 void TForm1::Input1KeyPress(QChar& key) {
@@ -372,7 +440,14 @@ void TForm1::FitOuterSizeOnce() {
         return;
     }
     outerSizeFitted_ = true;
-    resize(kOuterSize - frame);
+    resize(OpeningSize() - frame);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        bio::EndWindowIntroduction(*this);
+    }
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -383,4 +458,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FitOuterSizeOnce();
+    if (scroll_ != nullptr) {
+        scroll_->Fit();
+    }
 }

@@ -4,12 +4,14 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/chart_view.h"
 #include "app/entry_fields.h"
 #include "app/error_report.h"
 #include "app/message_boxes.h"
+#include "app/overflow_scroll.h"
 #include "app/push_button.h"
 #include "app/save_dialog.h"
 #include "chart/chart_renderer.h"
@@ -74,6 +76,7 @@ class TForm1 final : public QWidget {
     const bio::CalcState& State() const { return state_; }
 
   protected:
+    void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -83,8 +86,9 @@ class TForm1 final : public QWidget {
     void CreateControls();
     // The entry field of a request field.
     const bio::EntryField* FieldControl(const bio::RequestField& field) const;
-    // Shows the controls of `mode` and hides every other one.
-    void ShowMode(WindowMode mode);
+    // Shows the controls of `mode` and hides every other one; `focusNext`, when given, is the
+    // control the focus goes to next.
+    void ShowMode(WindowMode mode, const QWidget* focusNext = nullptr);
     void ConnectHandlers();
     void ResetChartImage();
     void DrawChart();
@@ -98,6 +102,7 @@ class TForm1 final : public QWidget {
     // from the template's blocks.
     std::vector<QRect> drawnOnChart_;
     bool outerSizeFitted_ = false;
+    std::unique_ptr<bio::OverflowScroll> scroll_;
 };
 
 // The single instance, set by the program's start.

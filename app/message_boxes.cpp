@@ -12,9 +12,8 @@ void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text,
              const QString& detail = {}) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
     if (!detail.isEmpty()) {
-        // Orca speaks the focused button's description with the button: the box's own
-        // description alone would be heard by a user who asks for it.
-        box.setAccessibleDescription(detail);
+        // Orca speaks the focused button's description with the button, and asked where it is,
+        // so the detail is the button's alone: on the box as well it was heard twice.
         box.button(QMessageBox::Ok)->setAccessibleDescription(detail);
     }
     box.exec();

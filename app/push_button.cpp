@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
+#include <utility>
 
 namespace bio {
 
@@ -48,8 +49,18 @@ void PushButton::mousePressEvent(QMouseEvent* event) {
     QPushButton::mousePressEvent(event);
 }
 
+void PushButton::NoteUntilFocusLeaves(const QString& note) {
+    if (!describedBeforeNote_) {
+        describedBeforeNote_ = accessibleDescription();
+    }
+    setAccessibleDescription(note + QLatin1Char(' ') + *describedBeforeNote_);
+}
+
 void PushButton::focusOutEvent(QFocusEvent* event) {
     refuseNextPress_ = false;
+    if (describedBeforeNote_) {
+        setAccessibleDescription(*std::exchange(describedBeforeNote_, std::nullopt));
+    }
     QPushButton::focusOutEvent(event);
 }
 

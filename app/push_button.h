@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPushButton>
+#include <optional>
 
 #include "app/focus_mark.h"
 
@@ -20,6 +21,9 @@ class PushButton final : public QPushButton {
     void ReportUnavailable(bool unavailable);
     bool ReportsUnavailable() const { return unavailable_; }
 
+    // Screen readers hear `note` before the button's description until the focus leaves it.
+    void NoteUntilFocusLeaves(const QString& note);
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -30,6 +34,8 @@ class PushButton final : public QPushButton {
     FocusMark focusMark_;
     bool refuseNextPress_ = false;
     bool unavailable_ = false;
+    // The description as it was before a note, while one is in front of it.
+    std::optional<QString> describedBeforeNote_;
 };
 
 }  // namespace bio

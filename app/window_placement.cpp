@@ -21,4 +21,8 @@ QPoint FittedWindowPosition(QPoint usual, QSize size, const QRect& available) {
             FittedStart(usual.y(), size.height(), available.y(), available.height())};
 }
 
+QSize FittedWindowSize(QSize usual, const QRect& available) {
+    return available.isEmpty() ? usual : usual.boundedTo(available.size());
+}
+
 }  // namespace bio

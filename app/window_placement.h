@@ -11,4 +11,8 @@ namespace bio {
 // top-left corner, and so its title bar, inside.
 QPoint FittedWindowPosition(QPoint usual, QSize size, const QRect& available);
 
+// The outer size a window of outer size `usual` opens at: `usual`, cut down to `available`
+// where that is smaller (its controls then scroll).
+QSize FittedWindowSize(QSize usual, const QRect& available);
+
 }  // namespace bio

@@ -21,15 +21,13 @@ struct RequestField {
 
 // In the order of the window's fields and of the header the help text shows.
 inline constexpr std::array<RequestField, 7> kRequestFields{{
-    {&EntryTexts::Input1, "Input1", "day", "day", 2, true, "Datum narodenia: den"},
-    {&EntryTexts::Input2, "Input2", "month", "month", 2, true, "Datum narodenia: mesiac"},
-    {&EntryTexts::Input3, "Input3", "year", "year", 4, true, "Datum narodenia: rok"},
+    {&EntryTexts::Input1, "Input1", "day", "day", 2, true, "Den narodenia"},
+    {&EntryTexts::Input2, "Input2", "month", "month", 2, true, "Mesiac narodenia"},
+    {&EntryTexts::Input3, "Input3", "year", "year", 4, true, "Rok narodenia"},
     {&EntryTexts::I_Meno, "I_Meno", "name", "name", 0, true, "Meno a priezvisko"},
     {&EntryTexts::I_Rodne, "I_Rodne", "maiden", "maiden", 0, false, "Rodne priezvisko"},
-    {&EntryTexts::Obdobie1, "Obdobie1", "period-month", "period_month", 2, true,
-     "Zadaj obdobie: mesiac"},
-    {&EntryTexts::Obdobie2, "Obdobie2", "period-year", "period_year", 4, true,
-     "Zadaj obdobie: rok"},
+    {&EntryTexts::Obdobie1, "Obdobie1", "period-month", "period_month", 2, true, "Mesiac obdobia"},
+    {&EntryTexts::Obdobie2, "Obdobie2", "period-year", "period_year", 4, true, "Rok obdobia"},
 }};
 
 // The entry of the field that holds `text`.

@@ -36,12 +36,15 @@ bio::RenderInputs Inputs(const char* meno, const char* rodne, QDate today = kTod
     return {QLatin1String(meno), QLatin1String(rodne), today, locale};
 }
 
+// A value as it is read out: a minus sign in words.
+QString Spoken(int value) {
+    return value < 0 ? QStringLiteral("minus %1").arg(-value) : QString::number(value);
+}
+
 QString DaySentence(int day, int physical, int emotional, int intellectual) {
-    return QStringLiteral("Den %1: fyzicky %2, emocionalny %3, intelektualny %4.")
+    return QStringLiteral("Den %1, fyzicky %2, emocionalny %3, intelektualny %4.")
         .arg(day)
-        .arg(physical)
-        .arg(emotional)
-        .arg(intellectual);
+        .arg(Spoken(physical), Spoken(emotional), Spoken(intellectual));
 }
 
 int DaysDescribed(const QString& description) {
@@ -50,10 +53,10 @@ int DaysDescribed(const QString& description) {
 
 TEST(ChartDescription, GivesTheHeaderAndThePublishedValuesOfTheBirthMonth) {
     const bio::ChartText text = Describe({1, 3, 2000, 3, 2000}, Inputs("Ab Cd", ""));
-    EXPECT_EQ(text.name, "Biorytmus: Ab Cd, marec 2000");
+    EXPECT_EQ(text.name, "Biorytmus osoby Ab Cd na marec 2000");
     QString expected = QStringLiteral(
-        "Ab Cd. Datum narodenia: 1.3.2000. Datum spracovania: 5/12/24. Mesiac: marec 2000. "
-        "Pocet prezitych dni: 8838.");
+        "Ab Cd. Datum narodenia 1.3.2000. Datum spracovania 12.5.2024. Mesiac marec 2000. "
+        "Pocet prezitych dni 8838.");
     for (std::size_t k = 0; k < bio::test::kBirthMonthValues[0].size(); ++k) {
         expected += QLatin1Char(' ') + DaySentence(static_cast<int>(k + 1),
                                                    bio::test::kBirthMonthValues[0][k],
@@ -95,11 +98,12 @@ TEST_P(ChartName, SaysWhoseChartAndWhichMonth) {
 INSTANTIATE_TEST_SUITE_P(
     Names, ChartName,
     ::testing::Values(
-        NameCase{"Ab Cd", "Ef", "Biorytmus: Ab Cd, marec 2000", "Ab Cd (Ef). Datum narodenia: "},
-        NameCase{"Ab Cd", "", "Biorytmus: Ab Cd, marec 2000", "Ab Cd. Datum narodenia: "},
-        NameCase{"", "", "Biorytmus: marec 2000", "Datum narodenia: 15.6.1980. "},
-        NameCase{"", "Ef", "Biorytmus: marec 2000", "(Ef). Datum narodenia: "},
-        NameCase{"  Ab  ", "   ", "Biorytmus: Ab, marec 2000", "Ab. Datum narodenia: "}));
+        NameCase{"Ab Cd", "Ef", "Biorytmus osoby Ab Cd na marec 2000",
+                 "Ab Cd, rodne priezvisko Ef. Datum narodenia "},
+        NameCase{"Ab Cd", "", "Biorytmus osoby Ab Cd na marec 2000", "Ab Cd. Datum narodenia "},
+        NameCase{"", "", "Biorytmus na marec 2000", "Datum narodenia 15.6.1980. "},
+        NameCase{"", "Ef", "Biorytmus na marec 2000", "Rodne priezvisko Ef. Datum narodenia "},
+        NameCase{"  Ab  ", "   ", "Biorytmus osoby Ab na marec 2000", "Ab. Datum narodenia "}));
 
 struct MonthCase {
     int month;
@@ -117,11 +121,11 @@ class ChartMonth : public ::testing::TestWithParam<MonthCase> {};
 TEST_P(ChartMonth, DescribesEveryDayOfTheMonthInTheChartsCalendar) {
     const MonthCase& c = GetParam();
     const bio::ChartText text = Describe({15, 6, 1880, c.month, c.year}, Inputs("Ab", ""));
-    EXPECT_EQ(text.name, QStringLiteral("Biorytmus: Ab, ") + QLatin1String(c.monthText));
-    EXPECT_TRUE(text.description.contains(QStringLiteral("Mesiac: ") + QLatin1String(c.monthText) +
+    EXPECT_EQ(text.name, QStringLiteral("Biorytmus osoby Ab na ") + QLatin1String(c.monthText));
+    EXPECT_TRUE(text.description.contains(QStringLiteral("Mesiac ") + QLatin1String(c.monthText) +
                                           QLatin1Char('.')));
     EXPECT_EQ(DaysDescribed(text.description), c.days);
-    EXPECT_TRUE(text.description.contains(QStringLiteral("Den %1: ").arg(c.days)));
+    EXPECT_TRUE(text.description.contains(QStringLiteral("Den %1, ").arg(c.days)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Months, ChartMonth,
@@ -148,13 +152,15 @@ std::ostream& operator<<(std::ostream& os, const ProcessingCase& c) {
 
 class ChartProcessing : public ::testing::TestWithParam<ProcessingCase> {};
 
-TEST_P(ChartProcessing, GivesTheDateOfProcessingInTheLocalesShortFormatAndItsDayCount) {
+// The picture gives the date in the locale's short format; the words give it as day, month and
+// year with dots, which no punctuation level reads as signs.
+TEST_P(ChartProcessing, GivesTheDateOfProcessingAndItsDayCount) {
     const ProcessingCase& c = GetParam();
     const bio::ChartText text = Describe(c.chart, Inputs("Ab", "", c.today, c.locale));
     EXPECT_TRUE(text.description.startsWith(QStringLiteral("Ab. ") + QLatin1String(c.header)))
         << text.description.toStdString();
-    EXPECT_TRUE(text.description.contains(QStringLiteral(" Pocet prezitych dni: ") +
-                                          QLatin1String(c.lived) + QStringLiteral(". Den 1: ")))
+    EXPECT_TRUE(text.description.contains(QStringLiteral(" Pocet prezitych dni ") +
+                                          QLatin1String(c.lived) + QStringLiteral(". Den 1, ")))
         << text.description.toStdString();
 }
 
@@ -163,23 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ProcessingCase{{1, 3, 2000, 3, 2000},
                                      QDate(2000, 3, 1),
                                      QLocale(QLocale::English, QLocale::UnitedStates),
-                                     "Datum narodenia: 1.3.2000. Datum spracovania: 3/1/00.",
+                                     "Datum narodenia 1.3.2000. Datum spracovania 1.3.2000.",
                                      "0"},
                       ProcessingCase{{17, 5, 2024, 5, 2024},
                                      kToday,
                                      QLocale(QLocale::German, QLocale::Germany),
-                                     "Datum narodenia: 17.5.2024. Datum spracovania: 12.05.24.",
-                                     "-5"},
+                                     "Datum narodenia 17.5.2024. Datum spracovania 12.5.2024.",
+                                     "minus 5"},
                       ProcessingCase{{15, 6, 1980, 3, 2000},
                                      kToday,
                                      QLocale(QLocale::English, QLocale::UnitedStates),
-                                     "Datum narodenia: 15.6.1980. Datum spracovania: 5/12/24.",
+                                     "Datum narodenia 15.6.1980. Datum spracovania 12.5.2024.",
                                      "16037"}));
 
 TEST(ChartDescription, AButtonBesideAChartNamesItBeforeItsAction) {
-    EXPECT_EQ(bio::ChartButtonDescription(QStringLiteral("Biorytmus: Ab, marec 2000"),
+    EXPECT_EQ(bio::ChartButtonDescription(QStringLiteral("Biorytmus osoby Ab na marec 2000"),
                                           QStringLiteral("Nasledujuci mesiac")),
-              "Biorytmus: Ab, marec 2000. Nasledujuci mesiac");
+              "Biorytmus osoby Ab na marec 2000. Nasledujuci mesiac");
     EXPECT_EQ(bio::ChartButtonDescription(QString(), QStringLiteral("Nasledujuci mesiac")),
               "Nasledujuci mesiac");
 }

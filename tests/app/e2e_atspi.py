@@ -24,9 +24,9 @@ RELATION_LABELLED_BY = 2
 STATE_SHOWING = 25
 NAME_EVENT = "Object:PropertyChange:AccessibleName"
 
-FIELD_NAMES = ["Datum narodenia: den", "Datum narodenia: mesiac", "Datum narodenia: rok",
-               "Meno a priezvisko", "Rodne priezvisko", "Zadaj obdobie: mesiac",
-               "Zadaj obdobie: rok"]
+FIELD_NAMES = ["Den narodenia", "Mesiac narodenia", "Rok narodenia",
+               "Meno a priezvisko", "Rodne priezvisko", "Mesiac obdobia",
+               "Rok obdobia"]
 
 
 class Failure(Exception):
@@ -56,13 +56,17 @@ class ScreenReader:
         self.bus = Connection(address)
         self.pid = pid
         # Listening to name changes is what makes the program send them at all.
-        self.bus.call(REGISTRY, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
-                      "RegisterEvent", "sass", NAME_EVENT, [], "")
-        self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                      "AddMatch", "s",
-                      "type='signal',interface='org.a11y.atspi.Event.Object',"
-                      "member='PropertyChange'")
+        for event in (NAME_EVENT, "Object:StateChanged", "Object:ChildrenChanged"):
+            self.bus.call(REGISTRY, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                          "RegisterEvent", "sass", event, [], "")
+        for member in ("PropertyChange", "StateChanged", "ChildrenChanged"):
+            self.bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                          "AddMatch", "s",
+                          "type='signal',interface='org.a11y.atspi.Event.Object',"
+                          f"member='{member}'")
         self.names_heard = []
+        # Focus and children events in the order they came: (member, kind, detail, path).
+        self.events = []
         self.last_tree = None
 
     def _call(self, ref, member, sig="", *args):
@@ -127,14 +131,29 @@ class ScreenReader:
         """Forgets the name changes heard so far."""
         self._collect(0)
         self.names_heard = []
+        self.events = []
 
     def _collect(self, seconds):
         for signal in self.bus.take_signals(seconds):
-            if (signal.interface, signal.member) != ("org.a11y.atspi.Event.Object",
-                                                     "PropertyChange"):
+            if signal.interface != "org.a11y.atspi.Event.Object":
                 continue
-            if signal.body[0] == "accessible-name":
+            if signal.member in ("StateChanged", "ChildrenChanged"):
+                self.events.append((signal.member, signal.body[0], signal.body[1], signal.path))
+            if signal.member == "PropertyChange" and signal.body[0] == "accessible-name":
                 self.names_heard.append((signal.sender, signal.path))
+
+    def first_event(self, member, kind, detail, path, seconds=10):
+        """The index of the first event since start_listening of `member` and `kind` (focused,
+        add) with `detail` from the object at `path` (None for any), waiting up to `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            for i, (m, k, d, p) in enumerate(self.events):
+                if (m, k) == (member, kind) and (detail is None or d == detail) and \
+                        (path is None or p == path):
+                    return i
+            if time.monotonic() > deadline:
+                return None
+            self._collect(0.2)
 
     def heard_name_change(self, ref, seconds=10):
         """Whether `ref` has announced a new name since start_listening, waiting up to
@@ -177,9 +196,9 @@ def input_mode(reader):
           f"the entry fields are named {[n.name for n in fields]}")
     check(all(n.showing for n in fields), "an entry field is not shown in input mode")
     labels = {n.name: n.labelled_by for n in fields}
-    check(labels["Meno a priezvisko"] == ["Meno a priezvisko:"],
+    check(labels["Meno a priezvisko"] == ["Meno a priezvisko"],
           f"the name field is labelled by {labels['Meno a priezvisko']}")
-    check(labels["Rodne priezvisko"] == ["Rodne priezvisko:"],
+    check(labels["Rodne priezvisko"] == ["Rodne priezvisko"],
           f"the maiden-name field is labelled by {labels['Rodne priezvisko']}")
     check(reader.find("push button", "Prepocitaj") is not None, "no shown button Prepocitaj")
 
@@ -191,15 +210,23 @@ def request_by_keyboard(reader):
         typed(text)
         keys("Return")
     keys("Return")
-    name = "Biorytmus: Ab Cd, marec 2000"
+    name = "Biorytmus osoby Ab Cd na marec 2000"
     chart = reader.wait_for("graphic", name)
     check(reader.heard_name_change(chart.ref),
           f"the chart's new name was not announced; heard {reader.names_heard}")
-    for part in ["Ab Cd (Ef).", "Datum narodenia: 15.6.1980.", "Mesiac: marec 2000.",
-                 "Den 1: fyzicky 0, emocionalny 5, intelektualny 7.",
-                 "Den 5: fyzicky 7, emocionalny 9, intelektualny 8.", "Den 31: "]:
+    # The focus on "Novy vypocet" comes before the chart's lines: a screen reader takes events in
+    # order and speaks the focus first.
+    novy = reader.find("push button", "Novy vypocet")
+    focus = reader.first_event("StateChanged", "focused", 1, novy.ref[1])
+    lines = reader.first_event("ChildrenChanged", "add", None, chart.ref[1])
+    check(focus is not None and lines is not None and focus < lines,
+          f"the focus (event {focus}) did not come before the chart's lines (event {lines}): "
+          f"{reader.events[:60]}")
+    for part in ["Ab Cd, rodne priezvisko Ef.", "Datum narodenia 15.6.1980.", "Mesiac marec 2000.",
+                 "Den 1, fyzicky 0, emocionalny 5, intelektualny 7.",
+                 "Den 5, fyzicky 7, emocionalny 9, intelektualny 8.", "Den 31, "]:
         check(part in chart.description, f"the chart's description lacks {part!r}")
-    lived = {f"Pocet prezitych dni: {before}.", f"Pocet prezitych dni: {days_lived()}."}
+    lived = {f"Pocet prezitych dni {before}.", f"Pocet prezitych dni {days_lived()}."}
     check(any(part in chart.description for part in lived),
           f"the chart's description does not count {before} days lived")
 
@@ -231,18 +258,26 @@ def month_steps(reader):
     typed("99")
     reader.start_listening()
     keys("Tab", "Tab", "Return")
-    january = reader.wait_for("graphic", "Biorytmus: Ab Cd, januar 2000")
+    january = reader.wait_for("graphic", "Biorytmus osoby Ab Cd na januar 2000")
     check(reader.heard_name_change(january.ref), "January's chart was not announced")
+    # The focus goes from "Prepocitaj" to "Novy vypocet" and to no other button on the way.
+    novy = reader.find("push button", "Novy vypocet")
+    check(reader.first_event("StateChanged", "focused", 1, novy.ref[1]) is not None,
+          "Novy vypocet did not get the focus")
+    buttons = {reader.find("push button", name).ref[1]: name for name in ("Predch.", "Nasled.")}
+    wrong = [e for e in reader.events if e[:3] == ("StateChanged", "focused", 1) and
+             e[3] in buttons]
+    check(not wrong, f"a month-step button got the focus on the way: {wrong}")
     # "Predch." in January draws nothing and must say nothing; then "Nasled." draws February.
     # Events come in order, so one name change in all is February's alone.
     reader.start_listening()
     keys("shift+Tab", "Return", "Tab", "Tab", "Return")
-    february = reader.wait_for("graphic", "Biorytmus: Ab Cd, februar 2000")
+    february = reader.wait_for("graphic", "Biorytmus osoby Ab Cd na februar 2000")
     check(february.ref == january.ref, "the month step made another chart object")
     check(reader.heard_name_change(february.ref), "the step to February was not announced")
     check(reader.names_heard.count(tuple(february.ref)) == 1,
           f"Predch. in January was announced too: {reader.names_heard}")
-    check("Den 29: " in february.description and "Den 30: " not in february.description,
+    check("Den 29, " in february.description and "Den 30, " not in february.description,
           "February 2000 is not described with its 29 days")
 
 

@@ -3,13 +3,15 @@
 # manager, a private D-Bus session and accessibility bus, and speech-dispatcher's dummy output
 # module, the window is walked by keyboard (e2e_orca.py) and what Orca spoke is read from its
 # debug log. Leaves nothing running.
-# Usage: e2e_orca.sh BIORHYTHM
+# Usage: e2e_orca.sh BIORHYTHM [desktop|laptop|bench]   (Orca's keyboard layout, desktop by
+# default; bench prints the milliseconds from Return on "Prepocitaj" until the chart is spoken)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=/dev/null
 . "$here/../support/xvfb_session.sh"
 
 app=$(realpath "$1")
+layout=${2:-desktop}
 
 for tool in Xvfb xdotool dbus-daemon orca openbox speech-dispatcher python3; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -70,6 +72,19 @@ if orca.debug.debugFile:
     orca.debug.debugFile.reconfigure(line_buffering=True)
 EOF
 
+if [ "$layout" = laptop ]; then
+    # The laptop layout, CapsLock as Orca's modifier, as Orca's preferences dialog saves it.
+    cat >"$work/orca/user-settings.conf" <<'EOF'
+{"general": {}, "pronunciations": {}, "keybindings": {},
+ "profiles": {"default": {"profile": ["Default", "default"], "pronunciations": {},
+                          "keybindings": {}, "keyboardLayout": 2,
+                          "orcaModifierKeys": ["Caps_Lock", "Shift_Lock"]}}}
+EOF
+fi
+# No printer at all: the print service is a socket nobody listens on.
+export CUPS_SERVER=$work/no-cups.sock
+mkdir "$work/saved"
+
 start_xvfb
 
 start_session_bus
@@ -89,8 +104,8 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^x{50}$' | head 
 [ -n "$window" ] || fail "the window did not appear with its caption of fifty x"
 
 status=0
-timeout 500 python3 "$here/e2e_orca.py" "$work/orca.log" "$window" "$orca_pid" "$work/app.log" ||
-    status=$?
+timeout 500 python3 "$here/e2e_orca.py" "$work/orca.log" "$window" "$orca_pid" "$work/app.log" \
+    "$layout" "$work/saved" || status=$?
 if [ "$status" != 0 ]; then
     cp "$work/orca.log" "${TMPDIR:-/tmp}/e2e-orca.log" 2>/dev/null || true
     fail "heard through Orca (its log: ${TMPDIR:-/tmp}/e2e-orca.log; program's messages:" \

@@ -5,8 +5,11 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include "app/error_report.h"
+#include "output/files/file_writer.h"
+#include "output/pages/chart_printer.h"
 #include "tests/app/recording_boxes.h"
 
 namespace {
@@ -103,6 +106,63 @@ TEST(ErrorReport, HandlerThatEndsNormallyShowsNothing) {
     RecordingBoxes boxes;
     EXPECT_TRUE(bio::ErrorReport(boxes).Run([] {}));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct ExplainedCase {
+    const char* what;
+    std::function<void()> fail;
+    const char* shown;
+    std::vector<const char*> told;  // parts of what screen readers hear with the box
+};
+
+std::ostream& operator<<(std::ostream& os, const ExplainedCase& c) {
+    return os << c.what;
+}
+
+class ExplainedError : public ::testing::TestWithParam<ExplainedCase> {};
+
+// The box shows the error's text as ever; screen readers hear with it why and what to do.
+TEST_P(ExplainedError, TellsScreenReadersWhyAndWhatToDo) {
+    const ExplainedCase& c = GetParam();
+    RecordingBoxes boxes;
+    bio::ErrorReport(boxes).Run(c.fail);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].stop);
+    EXPECT_EQ(boxes.shown[0].text, QLatin1String(c.shown));
+    ASSERT_EQ(boxes.details.size(), 1u);
+    for (const char* part : c.told) {
+        EXPECT_TRUE(boxes.details[0].contains(QLatin1String(part)))
+            << boxes.details[0].toStdString();
+    }
+    EXPECT_FALSE(boxes.details[0].contains(QLatin1Char(':'))) << boxes.details[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ExplainedError,
+    ::testing::Values(ExplainedCase{"a missing folder",
+                                    [] {
+                                        bio::ThrowCannotCreate(
+                                            QStringLiteral("/x/graf2.jpg"),
+                                            QStringLiteral("No such file or directory"));
+                                    },
+                                    "Cannot create file /x/graf2.jpg.",
+                                    {"Subor sa nepodarilo vytvorit.",
+                                     "Dovod, No such file or directory.", "do ineho priecinka"}},
+                      ExplainedCase{
+                          "no default printer",
+                          [] { throw bio::PrintError(bio::kNoDefaultPrinterText); },
+                          "There is no default printer currently selected.",
+                          {"System nema predvolenu tlaciaren.", "lpoptions", "Tlac znova"}}));
+
+TEST(ErrorReport, AnErrorWithNothingToAddTellsNothingMore) {
+    RecordingBoxes boxes;
+    bio::ErrorReport(boxes).Run([] { throw std::runtime_error("JPEG error #42"); });
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.details.empty());
 }
 
 }  // namespace

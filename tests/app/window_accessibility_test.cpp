@@ -9,8 +9,10 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QTimer>
+#include <memory>
 #include <utility>
 
+#include "app/spoken_notice.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/published_values.h"
 
@@ -50,20 +52,22 @@ const AccessibleCase kAccessibleControls[] = {
     {"Novy", QAccessible::Button, "Novy vypocet", true},
     {"Uloz", QAccessible::Button, "Uloz", true},
     {"Group", QAccessible::Grouping, "Udaje o osobe", false},
-    {"Label1", QAccessible::StaticText, "Datum narodenia:", false},
-    {"Label2", QAccessible::StaticText, "Meno a priezvisko:", false},
-    {"Label3", QAccessible::StaticText, "Rodne priezvisko:", false},
+    {"Label1", QAccessible::StaticText, "Datum narodenia", false},
+    {"Label2", QAccessible::StaticText, "Meno a priezvisko", false},
+    {"Label3", QAccessible::StaticText, "Rodne priezvisko", false},
     {"I_Meno", QAccessible::EditableText, "Meno a priezvisko", false},
     {"I_Rodne", QAccessible::EditableText, "Rodne priezvisko", false},
-    {"Input1", QAccessible::EditableText, "Datum narodenia: den", false},
-    {"Input2", QAccessible::EditableText, "Datum narodenia: mesiac", false},
-    {"Input3", QAccessible::EditableText, "Datum narodenia: rok", false},
+    {"Input1", QAccessible::EditableText, "Den narodenia", false},
+    {"Input2", QAccessible::EditableText, "Mesiac narodenia", false},
+    {"Input3", QAccessible::EditableText, "Rok narodenia", false},
     {"Group2", QAccessible::Grouping, "Obdobie", false},
-    {"Label4", QAccessible::StaticText, "Zadaj obdobie:", false},
-    {"Obdobie2", QAccessible::EditableText, "Zadaj obdobie: rok", false},
-    {"Obdobie1", QAccessible::EditableText, "Zadaj obdobie: mesiac", false},
+    {"Label4", QAccessible::StaticText, "Zadaj obdobie", false},
+    {"Obdobie2", QAccessible::EditableText, "Rok obdobia", false},
+    {"Obdobie1", QAccessible::EditableText, "Mesiac obdobia", false},
     {"Prev", QAccessible::Button, "Predch.", true},
     {"Next", QAccessible::Button, "Nasled.", true},
+    // Never shown: what it says a screen reader speaks when it is told to.
+    {"SpokenNotice", QAccessible::Notification, "", false},
 };
 
 class AccessibleControl : public WindowTest,
@@ -121,8 +125,8 @@ std::vector<QString> Related(QWidget* widget, QAccessible::Relation relation) {
 
 TEST_F(WindowTest, ALabelThatNamesOneFieldLabelsIt) {
     using Names = std::vector<QString>;
-    EXPECT_EQ(Related(form->I_Meno, QAccessible::Label), Names{"Meno a priezvisko:"});
-    EXPECT_EQ(Related(form->I_Rodne, QAccessible::Label), Names{"Rodne priezvisko:"});
+    EXPECT_EQ(Related(form->I_Meno, QAccessible::Label), Names{"Meno a priezvisko"});
+    EXPECT_EQ(Related(form->I_Rodne, QAccessible::Label), Names{"Rodne priezvisko"});
     EXPECT_EQ(Related(form->Label2, QAccessible::Labelled), Names{"Meno a priezvisko"});
     EXPECT_EQ(Related(form->Label3, QAccessible::Labelled), Names{"Rodne priezvisko"});
     // "Datum narodenia:" and "Zadaj obdobie:" name several fields each; the fields' own names
@@ -144,24 +148,29 @@ TEST_F(WindowTest, ABuddyLabelBringsNoAccelerator) {
     EXPECT_EQ(form->Input1->text(), "");
 }
 
+// A value as it is read out: a minus sign in words.
+QString Spoken(int value) {
+    return value < 0 ? QStringLiteral("minus %1").arg(-value) : QString::number(value);
+}
+
 // The description's sentence of day `day` with the published values of born 15.6.1980, period
 // 3/2000: physical phase 0, emotional 3, intellectual 5.
 QString PublishedDay(int day) {
     const auto index = static_cast<std::size_t>(day - 1);
-    return QStringLiteral("Den %1: fyzicky %2, emocionalny %3, intelektualny %4.")
+    return QStringLiteral("Den %1, fyzicky %2, emocionalny %3, intelektualny %4.")
         .arg(day)
-        .arg(bio::test::kBirthMonthValues[0][index])
-        .arg(bio::test::kPhase3EmotionalValues[index])
-        .arg(bio::test::kPhase5IntellectualValues[index]);
+        .arg(Spoken(bio::test::kBirthMonthValues[0][index]),
+             Spoken(bio::test::kPhase3EmotionalValues[index]),
+             Spoken(bio::test::kPhase5IntellectualValues[index]));
 }
 
 // The description's header of the chart of born 15.6.1980, Ab Cd (Ef), March 2000, processed on
 // `today`.
 QString PublishedHeader(QDate today) {
     return QStringLiteral(
-               "Ab Cd (Ef). Datum narodenia: 15.6.1980. Datum spracovania: %1. Mesiac: marec "
-               "2000. Pocet prezitych dni: %2. Den 1: ")
-        .arg(QLocale::system().toString(today, QLocale::ShortFormat))
+               "Ab Cd, rodne priezvisko Ef. Datum narodenia 15.6.1980. Datum spracovania %1. "
+               "Mesiac marec 2000. Pocet prezitych dni %2. Den 1, ")
+        .arg(QStringLiteral("%1.%2.%3").arg(today.day()).arg(today.month()).arg(today.year()))
         .arg(QDate(1980, 6, 15).daysTo(today));
 }
 
@@ -170,7 +179,7 @@ TEST_F(WindowTest, ChartIsNamedAndDescribedAfterARequest) {
     Submit(bio::testing::kOneMonth);
     const QDate after = QDate::currentDate();
     ASSERT_TRUE(ChartMode(false));
-    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, marec 2000");
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus osoby Ab Cd na marec 2000");
     const QString description = DescriptionOf(form->Image);
     // A run across midnight draws the later date.
     EXPECT_TRUE(description.startsWith(PublishedHeader(before)) ||
@@ -179,27 +188,27 @@ TEST_F(WindowTest, ChartIsNamedAndDescribedAfterARequest) {
     for (int day = 1; day <= 5; ++day) {
         EXPECT_TRUE(description.contains(PublishedDay(day))) << day;
     }
-    EXPECT_TRUE(description.contains(QStringLiteral("Den 31: ")));
-    EXPECT_FALSE(description.contains(QStringLiteral("Den 32: ")));
+    EXPECT_TRUE(description.contains(QStringLiteral("Den 31, ")));
+    EXPECT_FALSE(description.contains(QStringLiteral("Den 32, ")));
 }
 
 TEST_F(WindowTest, EveryMonthStepRedescribesTheChart) {
     Submit(bio::testing::kAllMonths);
     ASSERT_TRUE(ChartMode(true));
-    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, januar 2000");
-    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Mesiac: januar 2000.")));
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus osoby Ab Cd na januar 2000");
+    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Mesiac januar 2000.")));
 
     Click(form->Next);
-    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, februar 2000");
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus osoby Ab Cd na februar 2000");
     const QString february = DescriptionOf(form->Image);
-    EXPECT_TRUE(february.contains(QStringLiteral("Mesiac: februar 2000.")))
+    EXPECT_TRUE(february.contains(QStringLiteral("Mesiac februar 2000.")))
         << february.toStdString();
-    EXPECT_TRUE(february.contains(QStringLiteral("Den 29: ")));
-    EXPECT_FALSE(february.contains(QStringLiteral("Den 30: ")));
+    EXPECT_TRUE(february.contains(QStringLiteral("Den 29, ")));
+    EXPECT_FALSE(february.contains(QStringLiteral("Den 30, ")));
 
     Click(form->Prev);
-    EXPECT_EQ(NameOf(form->Image), "Biorytmus: Ab Cd, januar 2000");
-    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Den 31: ")));
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus osoby Ab Cd na januar 2000");
+    EXPECT_TRUE(DescriptionOf(form->Image).contains(QStringLiteral("Den 31, ")));
     EXPECT_EQ(NameOf(form->Basic_image), "Predloha grafu");
 }
 
@@ -209,13 +218,16 @@ TEST_F(WindowTest, TheChartButtonsNameTheChartShown) {
     EXPECT_EQ(DescriptionOf(form->Novy), "Spat na zadanie udajov");
     Submit(bio::testing::kAllMonths);
     ASSERT_EQ(Focused(), form->Novy);
-    EXPECT_EQ(DescriptionOf(form->Novy), "Biorytmus: Ab Cd, januar 2000. Spat na zadanie udajov");
+    EXPECT_EQ(DescriptionOf(form->Novy),
+              "Biorytmus osoby Ab Cd na januar 2000. Spat na zadanie udajov");
     Key(Qt::Key_Tab);
     ASSERT_EQ(Focused(), form->Next);
     Key(Qt::Key_Return);
     ASSERT_EQ(Focused(), form->Next);
-    EXPECT_EQ(DescriptionOf(form->Next), "Biorytmus: Ab Cd, februar 2000. Nasledujuci mesiac");
-    EXPECT_EQ(DescriptionOf(form->Prev), "Biorytmus: Ab Cd, februar 2000. Predchadzajuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Next),
+              "Biorytmus osoby Ab Cd na februar 2000. Nasledujuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Prev),
+              "Biorytmus osoby Ab Cd na februar 2000. Predchadzajuci mesiac");
     EXPECT_EQ(DescriptionOf(form->Tlac), "Vytlaci graf");
 }
 
@@ -254,7 +266,8 @@ TEST_F(WindowTest, AMonthStepAnnouncesTheButtonKeepingTheFocusAnew) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Focused(), form->Next);
     EXPECT_NE(QAccessible::uniqueId(Accessible(form->Next)), before);
-    EXPECT_EQ(DescriptionOf(form->Next), "Biorytmus: Ab Cd, februar 2000. Nasledujuci mesiac");
+    EXPECT_EQ(DescriptionOf(form->Next),
+              "Biorytmus osoby Ab Cd na februar 2000. Nasledujuci mesiac");
     // "Predch." keeps its object: it has no focus.
     const QAccessible::Id prev = QAccessible::uniqueId(Accessible(form->Prev));
     Key(Qt::Key_Return);
@@ -357,14 +370,14 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, RefusalTest,
     ::testing::Values(
         RefusalCase{{"15", "13", "1980", "Ab", "", "3", "2000"},
-                    "Pole Datum narodenia: mesiac musi byt 1 az 12"},
+                    "Pole Mesiac narodenia musi byt 1 az 12"},
         RefusalCase{{"32", "6", "1980", "Ab", "", "3", "2000"},
-                    "Pole Datum narodenia: den musi byt 1 az 31"},
+                    "Pole Den narodenia musi byt 1 az 31"},
         RefusalCase{{"15", "6", "1980", "Ab", "", "3", "1979"},
-                    "Obdobie je pred narodenim: pole Zadaj obdobie: rok nesmie byt mensie ako "
-                    "pole Datum narodenia: rok"},
+                    "Obdobie je pred narodenim, pole Rok obdobia nesmie byt mensie ako pole "
+                    "Rok narodenia"},
         RefusalCase{{"15", "6", "1980", "Ab", "", "13", "2000"},
-                    "Pole Zadaj obdobie: mesiac musi byt 1 az 12, alebo 99 pre vsetkych dvanast "
+                    "Pole Mesiac obdobia musi byt 1 az 12, alebo 99 pre vsetkych dvanast "
                     "mesiacov"}));
 
 // A pasted text that is no number is reported as it always was, when the field is left; screen
@@ -376,8 +389,8 @@ TEST_F(WindowTest, ANumberFieldLeftWithoutANumberIsNamedForScreenReaders) {
     const QString title = bio::ApplicationTitle(QCoreApplication::applicationFilePath());
     EXPECT_EQ(boxes.shown, (std::vector<bio::testing::RecordingBoxes::Box>{
                                {true, title, "'x' is not a valid integer value."}}));
-    EXPECT_EQ(boxes.details, std::vector<QString>{
-                                 QStringLiteral("Pole Zadaj obdobie: mesiac musi byt cele cislo")});
+    EXPECT_EQ(boxes.details,
+              std::vector<QString>{QStringLiteral("Pole Mesiac obdobia musi byt cele cislo")});
 }
 
 // The chart's lines as a screen reader walks them: the header's sentences, then one line for
@@ -387,11 +400,11 @@ TEST_F(WindowTest, TheChartHasOneLineForEachHeaderSentenceAndDay) {
     ASSERT_TRUE(ChartMode(true));
     QAccessibleInterface* chart = Accessible(form->Image);
     ASSERT_EQ(chart->childCount(), 5 + 31);
-    EXPECT_EQ(chart->child(0)->text(QAccessible::Name), "Ab Cd (Ef).");
-    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac: januar 2000.");
-    EXPECT_TRUE(chart->child(4)->text(QAccessible::Name).startsWith("Pocet prezitych dni: "));
+    EXPECT_EQ(chart->child(0)->text(QAccessible::Name), "Ab Cd, rodne priezvisko Ef.");
+    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac januar 2000.");
+    EXPECT_TRUE(chart->child(4)->text(QAccessible::Name).startsWith("Pocet prezitych dni "));
     const QString day5 = chart->child(4 + 5)->text(QAccessible::Name);
-    EXPECT_TRUE(day5.startsWith("Den 5: fyzicky ")) << day5.toStdString();
+    EXPECT_TRUE(day5.startsWith("Den 5, fyzicky ")) << day5.toStdString();
     EXPECT_TRUE(day5.contains(", emocionalny ") && day5.contains(", intelektualny "));
     QRect above;
     for (int i = 0; i < chart->childCount(); ++i) {
@@ -412,12 +425,12 @@ TEST_F(WindowTest, TheChartHasOneLineForEachHeaderSentenceAndDay) {
     EXPECT_EQ(chart->indexOfChild(lastOfJanuary), 5 + 30);
     Click(form->Next);
     ASSERT_EQ(chart->childCount(), 5 + 29);
-    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac: februar 2000.");
+    EXPECT_EQ(chart->child(3)->text(QAccessible::Name), "Mesiac februar 2000.");
     EXPECT_EQ(chart->child(5 + 29), nullptr);
-    EXPECT_TRUE(chart->child(5 + 28)->text(QAccessible::Name).startsWith("Den 29: "));
+    EXPECT_TRUE(chart->child(5 + 28)->text(QAccessible::Name).startsWith("Den 29, "));
     Click(form->Prev);
     ASSERT_EQ(chart->childCount(), 5 + 31);
-    EXPECT_TRUE(chart->child(5 + 30)->text(QAccessible::Name).startsWith("Den 31: "));
+    EXPECT_TRUE(chart->child(5 + 30)->text(QAccessible::Name).startsWith("Den 31, "));
     Click(form->Next);
 
     // Hidden with the chart: a screen reader finds the lines not showing.
@@ -458,6 +471,116 @@ TEST_F(WindowTest, MonthStepsAtTheYearsEndsAreUnavailableToScreenReaders) {
                     ->actionInterface()
                     ->actionNames()
                     .contains(QAccessibleActionInterface::pressAction()));
+}
+
+}  // namespace
+
+namespace {
+
+// What the window's notice for screen readers said last, and how many times it spoke.
+class NoticeHeard {
+  public:
+    explicit NoticeHeard(QWidget& window) : notice_(bio::FindSpokenNotice(window)) {}
+    QString Last() const { return notice_ != nullptr ? notice_->Text() : QStringLiteral("none"); }
+
+  private:
+    bio::SpokenNotice* notice_;
+};
+
+struct RefusedKeyCase {
+    const char* what;
+    const char* field;
+    const char* before;  // the field's text, typed
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* notice;  // what screen readers hear, "" for nothing
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedKeyCase& c) {
+    return os << c.what;
+}
+
+class RefusedKeyTest : public WindowTest, public ::testing::WithParamInterface<RefusedKeyCase> {};
+
+// A key a numeric field refuses tells screen readers why; the field keeps its text.
+TEST_P(RefusedKeyTest, SaysWhyTheKeyDidNothing) {
+    const RefusedKeyCase& c = GetParam();
+    auto* field = form->findChild<QLineEdit*>(QLatin1String(c.field));
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::MouseFocusReason);
+    Type(QLatin1String(c.before));
+    QApplication::clipboard()->setText(QStringLiteral("12"));
+    NoticeHeard heard(*form);
+    Key(c.key, c.modifiers);
+    EXPECT_EQ(field->text(), QLatin1String(c.before));
+    EXPECT_EQ(heard.Last(), QLatin1String(c.notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefusedKeyTest,
+    ::testing::Values(RefusedKeyCase{"a letter", "Input1", "1", Qt::Key_A, Qt::NoModifier,
+                                     "Pole Den narodenia berie len cislice"},
+                      RefusedKeyCase{"a blank", "Obdobie2", "20", Qt::Key_Space, Qt::NoModifier,
+                                     "Pole Rok obdobia berie len cislice"},
+                      RefusedKeyCase{
+                          "a paste", "Input3", "19", Qt::Key_V, Qt::ControlModifier,
+                          "Pole Rok narodenia berie len cislice pisane na klavesnici, nic sa "
+                          "nevlozilo"},
+                      RefusedKeyCase{"a third digit", "Obdobie1", "12", Qt::Key_3, Qt::NoModifier,
+                                     "Pole Mesiac obdobia je plne, ma najviac 2 cislice"},
+                      RefusedKeyCase{"a fifth digit", "Input3", "1980", Qt::Key_1, Qt::NoModifier,
+                                     "Pole Rok narodenia je plne, ma najviac 4 cislice"},
+                      RefusedKeyCase{"Escape", "Input1", "1", Qt::Key_Escape, Qt::NoModifier, ""}));
+
+TEST_F(WindowTest, AMonthStepAtTheYearsEndSaysWhyItDidNothing) {
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    NoticeHeard heard(*form);
+    Click(form->Prev);
+    EXPECT_EQ(heard.Last(), "Uz je zobrazeny januar, predchadzajuci mesiac v tomto roku nie je");
+    EXPECT_EQ(NameOf(form->Image), "Biorytmus osoby Ab Cd na januar 2000");
+    for (int step = 0; step < 12; ++step) {
+        Click(form->Next);
+    }
+    EXPECT_EQ(heard.Last(), "Uz je zobrazeny december, nasledujuci mesiac v tomto roku nie je");
+}
+
+// Between the request and "Novy vypocet" the focus rests on no other control, so a screen
+// reader announces none; and back to the input, none but the birth day.
+TEST_F(WindowTest, ModeChangesFocusOnlyTheModesControl) {
+    std::vector<QWidget*> focused;
+    const auto connection = QObject::connect(
+        qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) { focused.push_back(now); });
+    Fill(bio::testing::kAllMonths);
+    form->Spust->setFocus(Qt::TabFocusReason);
+    focused.clear();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(ChartMode(true));
+    const std::vector<QWidget*> toChart(focused.begin(), focused.end());
+    ASSERT_FALSE(toChart.empty());
+    focused.clear();
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(InputMode());
+    QObject::disconnect(connection);
+    ASSERT_FALSE(focused.empty());
+    for (QWidget* w : toChart) {
+        EXPECT_TRUE(w == nullptr || w == form->Novy) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(toChart.back(), form->Novy);
+    for (QWidget* w : focused) {
+        EXPECT_TRUE(w == nullptr || w == form->Input1) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(focused.back(), form->Input1);
+}
+
+// The window introduces itself once: after a box has taken the focus it is no longer read.
+TEST_F(WindowTest, TheWindowsIntroductionEndsWithTheFirstBox) {
+    EXPECT_FALSE(DescriptionOf(form.get()).isEmpty());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(DescriptionOf(form.get()).isEmpty());
 }
 
 }  // namespace

@@ -116,3 +116,36 @@ TEST_F(WindowTest, TabRunsThroughTheFieldsToPrepocitajAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `control` lies whole inside the window's area.
+bool InView(const QWidget& window, const QWidget& control) {
+    const QRect at(control.mapTo(&window, QPoint(0, 0)), control.size());
+    return window.rect().contains(at);
+}
+
+}  // namespace
+
+// In a window smaller than its controls (a 1280 x 1024 screen at 200 % gives 640 x 512), the
+// focus brings every control it reaches into view, the buttons below the chart included.
+TEST_F(WindowTest, InASmallWindowTheFocusedControlIsInView) {
+    form->resize(400, 300);
+    QCoreApplication::processEvents();
+    Submit(bio::testing::kAllMonths);
+    ASSERT_TRUE(ChartMode(true));
+    for (int step = 0; step < 5; ++step) {
+        ASSERT_NE(Focused(), nullptr);
+        EXPECT_TRUE(InView(*form, *Focused())) << Focused()->objectName().toStdString();
+        Key(Qt::Key_Tab);
+    }
+    Key(Qt::Key_Return);  // on "Novy vypocet"
+    ASSERT_TRUE(InputMode());
+    for (int step = 0; step < 8; ++step) {
+        EXPECT_TRUE(InView(*form, *Focused())) << Focused()->objectName().toStdString();
+        Key(Qt::Key_Tab);
+    }
+    form->resize(683, 579);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Spust->pos(), QPoint(288, 501));
+}

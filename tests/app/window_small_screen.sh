@@ -38,7 +38,9 @@ fi
 
 # 960 x 600 fits the width: only the height moves, 21 = 600 - 579. A 1366 x 768 laptop at
 # 125 % has 1093 x 614 logical pixels: 35 = 614 - 579, in the screen's pixels 44 and 724 tall.
-for case in "960x600 1 235,21,683x579" "1366x768 1.25 294,44,854x724"; do
+# A 1280 x 1024 screen at 200 % has 640 x 512 logical pixels, fewer than the window's: it opens
+# filling the screen, and its controls scroll.
+for case in "960x600 1 235,21,683x579" "1366x768 1.25 294,44,854x724" "1280x1024 2 0,0,1280x1024"; do
     SMALL_SCREEN_CASE=$case "$0" "$@"
 done
 echo "PASS"
