@@ -90,7 +90,8 @@ NPM_DIR := $(BUILD_DIR)/npm
 deps-npm: $(NPM_DIR)/node_modules/.package-lock.json
 
 $(NPM_DIR)/node_modules/.package-lock.json: tests/serve/browser/package.json tests/serve/browser/package-lock.json
-	@command -v npm >/dev/null || { echo "make deps-npm: npm is needed (it comes with Node.js)" >&2; exit 1; }
+	@command -v npm >/dev/null || { echo "Installing Debian's npm"; $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends npm; }
 	mkdir -p $(NPM_DIR)
 	cp tests/serve/browser/package.json tests/serve/browser/package-lock.json $(NPM_DIR)/
 	cd $(NPM_DIR) && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund

@@ -49,8 +49,8 @@ constexpr PageWords kSlovak{
     .badQuery = "Parameter %1 stranka nepozna alebo je zadany viackrat.",
     .notANumber = "Pole %1 musi byt cele cislo (najviac %2 cislice)",
     .partnerMissing = "Datum narodenia partnera potrebuje den, mesiac aj rok",
-    .partnerMonth = "Pole Datum narodenia partnera: mesiac musi byt 1 az 12",
-    .partnerDay = "Pole Datum narodenia partnera: den musi byt 1 az 31",
+    .partnerMonth = "Pole Mesiac narodenia partnera musi byt 1 az 12",
+    .partnerDay = "Pole Den narodenia partnera musi byt 1 az 31",
 };
 
 constexpr PageWords kEnglish{

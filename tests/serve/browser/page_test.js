@@ -261,7 +261,7 @@ async function run() {
                                                           (p) => p.textContent)}));
       assert.equal(refusal.role, 'alert');
       assert.deepEqual(refusal.lines, [SK, english ? 'the birth month (month) must be 1 to 12'
-                                                   : 'Pole Datum narodenia: mesiac musi byt 1 az 12']);
+                                                   : 'Pole Mesiac narodenia musi byt 1 az 12']);
       assert.equal(await page.evaluate(() => document.activeElement.id), 'f-month');
       assert.equal(await page.$eval('#f-month', (input) => input.value), '13');
       assert.equal(await page.$eval('#f-name', (input) => input.value), NAME);
