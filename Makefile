@@ -39,9 +39,9 @@ TEST_PACKAGES := \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
 	bindfs curl python3-yaml python3-icalendar khal chromium nodejs
-# `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
-# HTTP service's load.
-BENCH_PACKAGES := libbenchmark-dev time wrk
+# `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, wrk, the HTTP
+# service's load, and aiohttp with Pillow for the service a user would write instead.
+BENCH_PACKAGES := libbenchmark-dev time wrk python3-aiohttp python3-pil
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

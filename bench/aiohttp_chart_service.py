@@ -9,6 +9,7 @@ import datetime
 import io
 import math
 import multiprocessing
+import signal
 import sys
 
 from aiohttp import web
@@ -56,5 +57,16 @@ if __name__ == "__main__":
     workers = [multiprocessing.Process(target=serve, args=(port,)) for _ in range(processes)]
     for worker in workers:
         worker.start()
+
+    def stop(*_):
+        # The workers go with their parent, whoever ends it.
+        for worker in workers:
+            worker.terminate()
+        for worker in workers:
+            worker.join()
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     for worker in workers:
         worker.join()
