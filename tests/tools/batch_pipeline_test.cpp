@@ -409,8 +409,8 @@ TEST(BatchPlanTest, JobsAreDrawersAndTheCallingThreadWhereFilesAreWrittenWhole) 
 
 // Whatever the system leaves, the plan keeps its promises: no more threads drawing than the jobs,
 // the rows or the cores; no more threads than the address space has room for; a window that
-// lets a row in; groups only on a disk, and then the window within the files left to open;
-// delivering threads only beside groups and drawers.
+// lets a row in; groups only on a disk, and then the window within the files left to open; a
+// delivering thread only beside groups and drawers.
 TEST(BatchPlanTest, ThePlanStaysWithinWhatTheSystemLeaves) {
     using Files = bio::BatchFiles;
     for (const int cores : {1, 2, 8, 64}) {
@@ -437,7 +437,6 @@ TEST(BatchPlanTest, ThePlanStaysWithinWhatTheSystemLeaves) {
                                 EXPECT_LE(plan.drawers + 1 + plan.deliverers, threads);
                             }
                             EXPECT_GE(plan.window, 1U);
-                            EXPECT_GE(plan.commitsAtOnce, 1);
                             EXPECT_EQ(plan.group > 0, files == Files::OnDisk);
                             if (files == Files::OnDisk) {
                                 EXPECT_LE(plan.window, std::max<std::size_t>(open, 1));
@@ -585,8 +584,6 @@ class HeldCommitIo final : public RecordingIo {
                 holding_ = true;
                 changed_.wait(lock, [&] { return released_; });
                 holding_ = false;
-            } else if (holding_) {
-                ++committedWhileHeld_;
             }
         }
         return RecordingIo::CommitSaves(saves);
@@ -594,11 +591,6 @@ class HeldCommitIo final : public RecordingIo {
     bool Holding() {
         const std::lock_guard lock(mutex_);
         return holding_;
-    }
-    // Commits of other groups made while the first one was held.
-    int CommittedWhileHeld() {
-        const std::lock_guard lock(mutex_);
-        return committedWhileHeld_;
     }
     void Release() {
         {
@@ -614,7 +606,6 @@ class HeldCommitIo final : public RecordingIo {
     bool heldOnce_ = false;
     bool holding_ = false;
     bool released_ = false;
-    int committedWhileHeld_ = 0;
 };
 
 // No drawer waits for a flush: while a group's commit waits for the disk, every drawer goes on
@@ -661,13 +652,13 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
     EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
 }
 
-// Two groups are committed at once: while the first one's commit waits, the next group is
-// committed, yet no row after the first group is handed over before the first group's rows.
-TEST(BatchPipelineTest, TheNextGroupIsCommittedWhileOneWaitsYetRowsGoOutInOrder) {
+// While a group's commit waits for the disk, the rows after it are drawn, yet none is handed over
+// before the rows of that group: results go out in row order, each once its files are in place.
+TEST(BatchPipelineTest, RowsAfterAGroupWaitForItsCommit) {
     HeldCommitIo io;
     Delivered delivered;
     int rows = 0;
-    std::size_t group = 0;
+    std::atomic<int> drawn{0};
     std::atomic<int> handedOverWhileHeld{0};
     {
         BatchPipeline pipeline(PlanOf(3, bio::BatchFiles::OnDisk), io,
@@ -675,19 +666,25 @@ TEST(BatchPipelineTest, TheNextGroupIsCommittedWhileOneWaitsYetRowsGoOutInOrder)
                                    handedOverWhileHeld += io.Holding() ? 1 : 0;
                                    delivered.Recorder()(row, result);
                                });
-        group = pipeline.Plan().group;
-        rows = static_cast<int>(3 * group);
+        const std::size_t group = pipeline.Plan().group;
+        // Two groups, which the window holds while the first one is committed.
+        rows = static_cast<int>(2 * group);
+        ASSERT_GE(pipeline.Plan().window, 2 * group);
         std::thread reader([&] {
             for (int row = 1; row <= rows; ++row) {
-                pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
+                pipeline.Add(row, [row, &drawn](RenderContext&) {
+                    ++drawn;
+                    return OneChart(row, FileOf(row));
+                });
             }
             pipeline.Finish();
         });
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (io.CommittedWhileHeld() == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (!(io.Holding() && drawn == rows) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        EXPECT_GE(io.CommittedWhileHeld(), 1);
+        EXPECT_TRUE(io.Holding());
+        EXPECT_EQ(drawn, rows);
         EXPECT_EQ(handedOverWhileHeld, 0);
         io.Release();
         reader.join();

@@ -166,7 +166,7 @@ void BatchPipeline::DrawLoop() {
     }
 }
 
-// A delivering thread: delivers whenever rows were drawn, until the drawers have stopped and
+// The delivering thread: delivers whenever rows were drawn, until the drawers have stopped and
 // the last row is delivered.
 void BatchPipeline::DeliverLoop() {
     std::unique_lock lock(mutex_);
@@ -244,8 +244,8 @@ void BatchPipeline::DrawRow(Row& row, std::unique_ptr<RenderContext>& context) {
 
 // The in-order stage: hands the Placed rows at the front over, gathers the Drawn rows into a
 // group and cuts it when it can go, and commits what it cut, until nothing more can be done now.
-// Several threads may be in it at once: each commits a group of its own (at most
-// BatchPlan::commitsAtOnce of them), and one at a time hands rows over.
+// Where the drawers deliver, several threads may be in it at once: one at a time commits a group,
+// and one at a time hands rows over.
 void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
     std::vector<Row*> staged;
     for (;;) {
@@ -261,15 +261,9 @@ void BatchPipeline::Deliver(std::unique_lock<std::mutex>& lock) {
         if (CutGroup(staged)) {
             progressed = true;
             if (!staged.empty()) {
-                ++committing_;
-                // The rows drawn meanwhile may already make the next group: another delivering
-                // thread looks at once rather than at the next row drawn.
-                if (deliverers_.size() > 1) {
-                    deliverDue_ = true;
-                    deliverWork_.notify_one();
-                }
+                committing_ = true;
                 Commit(lock, staged);
-                --committing_;
+                committing_ = false;
             }
         }
         if (!progressed) {
@@ -299,7 +293,7 @@ bool BatchPipeline::CutGroup(std::vector<Row*>& staged) {
         // A group waits to be full only while more charts can come for it; once none can
         // before the next row is read, waiting would only hold the results back.
         const bool more = !toDraw_.empty() || drawing_ > 0;
-        if ((gathering_.files < plan_.group && more) || committing_ >= plan_.commitsAtOnce) {
+        if ((gathering_.files < plan_.group && more) || committing_) {
             return false;
         }
         staged.reserve(gathering_.rows);

@@ -34,10 +34,9 @@ struct RowResult {
 //      (a folder in memory, standard output, a descriptor name), else staged beside their names;
 //   3. deliver: in row order, the staged files of the rows done so far are put in place as one
 //      group (ToolIo::CommitSaves), then each row's result is handed over (its JSON lines, its
-//      failures, the progress), each only once its files are in place. Where the plan has
-//      delivering threads (on a disk), they deliver, so that no drawer waits for a flush, and
-//      one group's flush goes on while another's files take their names; the results still go
-//      out in row order. Elsewhere, and where the system refuses those threads, whichever thread
+//      failures, the progress), each only once its files are in place, one group at a time.
+//      Where the plan has a delivering thread (on a disk), it delivers, so that no drawer waits
+//      for a flush. Elsewhere, and where the system refuses that thread, whichever thread
 //      finished the oldest row delivers.
 //
 // Each row goes through these states, in this order, and leaves each only for the next:
@@ -54,9 +53,8 @@ struct RowResult {
 //     | the commit is done, each file in place or failed
 //   Placed      waiting for the rows before it to be handed over; then handed over and gone
 //
-// From the front, the rows in flight are therefore Committing or Placed (the groups cut, up to
-// BatchPlan::commitsAtOnce of them in their commit), Gathered (one group), then Drawn, Drawing
-// or Queued in any mix.
+// From the front, the rows in flight are therefore Placed (groups committed), Committing (at
+// most one group), Gathered (one group), then Drawn, Drawing or Queued in any mix.
 //
 // The calling thread may also draw: while the window is full, rather than wait it draws the next
 // row itself (BatchCaller::DrawsWhileWaiting), so that its core is not idle for the most part.
@@ -144,7 +142,7 @@ class BatchPipeline {
     QString startProblem_;
     std::mutex mutex_;
     std::condition_variable drawWork_;     // drawers wait for rows
-    std::condition_variable deliverWork_;  // the delivering threads wait for rows drawn
+    std::condition_variable deliverWork_;  // the delivering thread waits for rows drawn
     std::condition_variable handedOver_;   // the calling thread waits for room, or the end
     std::deque<Row> rows_;                 // added and not yet handed over, in order
     std::deque<Row*> toDraw_;              // the rows Queued, in order
@@ -152,7 +150,7 @@ class BatchPipeline {
     std::size_t inFlight_ = 0;             // the weight of rows_
     std::size_t ungathered_ = 0;           // the index in rows_ of the first row not yet gathered
     Gathering gathering_;
-    int committing_ = 0;        // groups Committing
+    bool committing_ = false;   // a group is Committing
     bool handingOver_ = false;  // a thread hands rows over
     bool deliverDue_ = false;   // rows were drawn that no delivering thread has looked at
     std::optional<std::size_t> readerAwaits_;  // the weight in flight the calling thread waits for
@@ -160,7 +158,7 @@ class BatchPipeline {
     bool drawersDone_ = false;            // closing, and every drawer has stopped
     std::exception_ptr handOverFailure_;  // what OnResult threw, for the calling thread
     std::vector<std::thread> drawers_;
-    std::vector<std::thread> deliverers_;        // none when the plan has none, or refused
+    std::vector<std::thread> deliverers_;        // none when the plan has none, or it was refused
     std::unique_ptr<RenderContext> ownContext_;  // the calling thread's, when it draws
 };
 

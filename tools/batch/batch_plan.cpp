@@ -19,13 +19,9 @@ constexpr std::size_t kGroupsInFlight = 8;
 // Where the open-file limit leaves room for fewer, groups are made smaller so that this many
 // fit: more, smaller groups kept the drawers busier than fewer large ones.
 constexpr std::size_t kFewestGroupsInFlight = 4;
-// Groups committed at once, each by a delivering thread of its own: while one waits for its
-// flush, the other puts its files in place (a link and a close each), which the device does not
-// wait for.
-constexpr int kCommitsAtOnce = 2;
 // Threads beside the drawers that keep a share of the address space: the calling thread and the
-// delivering threads.
-constexpr int kOtherThreads = 1 + kCommitsAtOnce;
+// delivering thread.
+constexpr int kOtherThreads = 2;
 // Descriptors kept for what the program opens meanwhile: a font while drawing, a folder to sync.
 constexpr std::size_t kSpareForDrawing = 4;
 constexpr std::size_t kSpareForCommits = 16;
@@ -56,11 +52,12 @@ BatchPlan Sized(int drawers, BatchCaller caller, bool onDisk, std::size_t open, 
             open > drawing ? (open - drawing) / kFewestGroupsInFlight : 1, 1, kGroupFiles);
         plan.window =
             std::min(drawing + kGroupsInFlight * plan.group, std::max<std::size_t>(open, 1));
-        // Only where a delivery waits for flushes, and only beside drawers: without them the
-        // calling thread draws and delivers each row. Where files are written whole, waking a
-        // thread for each row cost more than the drawers delivering.
-        plan.deliverers = deliverers && plan.drawers > 0 ? kCommitsAtOnce : 0;
-        plan.commitsAtOnce = kCommitsAtOnce;
+        // One thread of its own commits the groups, so that no drawer waits for a flush; only
+        // where a delivery waits for flushes, and only beside drawers: without them the calling
+        // thread draws and delivers each row. Where files are written whole, waking a thread for
+        // each row cost more than the drawers delivering. A second thread committing the next
+        // group while one waits for its flush gained nothing on a disk.
+        plan.deliverers = deliverers && plan.drawers > 0 ? 1 : 0;
     } else {
         // Written whole, a drawn row holds only its JSON lines, so the window can be deeper: the
         // calling thread wakes at half a window, and with fewer rows a drawer the drawers ran dry

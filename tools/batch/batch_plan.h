@@ -26,7 +26,7 @@ struct SystemFacts {
 
 // How a batch runs: a plain record of numbers, worked out before it starts. It always holds:
 // the window is at least 1; a group only for files on a disk, of 1 file at least, and the window
-// then within the files left open (or 1); delivering threads only beside groups and drawers.
+// then within the files left open (or 1); a delivering thread only beside groups and drawers.
 // With no drawer, the calling thread draws each row as it is added.
 struct BatchPlan {
     int drawers = 1;                              // threads of their own that draw
@@ -34,8 +34,7 @@ struct BatchPlan {
     std::size_t window = 1;     // charts between being added and being handed over, at most
     std::size_t group = 0;      // staged files one commit puts in place at most; 0: none staged
     std::size_t stageRoom = 0;  // files a row may hold staged at once (else it writes them whole)
-    int deliverers = 0;         // threads of their own that commit and hand over; 0: the drawers
-    int commitsAtOnce = 1;      // groups in their commit at the same time, at most
+    int deliverers = 0;         // threads of their own that commit and hand over (0 or 1)
 };
 
 // The plan for `jobs` rows drawn at once (0: the default) over `rows` rows. --jobs counts the
@@ -46,7 +45,7 @@ BatchPlan PlanBatch(int jobs, int rows, BatchFiles files, const SystemFacts& fac
 
 // The plan for `drawers` drawers decided already: a test's, or the threads that started when
 // the system refused some (then no delivering thread is asked for: a system that refused a
-// drawer would refuse those too).
+// drawer would refuse it too).
 BatchPlan PlanForDrawers(int drawers, BatchCaller caller, BatchFiles files, bool deliverers,
                          const SystemFacts& facts);
 
