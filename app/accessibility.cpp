@@ -11,7 +11,10 @@
 #include "app/entry_field_accessible.h"
 #include "app/push_button_accessible.h"
 #include "app/unspoken_changes.h"
-#include "core/cycle_values.h"
+#include "chart/chart_geometry.h"
+#include "core/cycle_table.h"
+#include "core/day_counting.h"
+#include "core/month_values.h"
 #include "core/request_fields.h"
 
 namespace bio {
@@ -156,18 +159,14 @@ ChartText DescribeChart(const CalcState& state, const RenderInputs& inputs) {
               << Sentence(QStringLiteral("Pocet prezitych dni"),
                           QString::number(DayOfLifeOn(state, inputs.today)));
 
-    const std::vector<std::int32_t> physical =
-        ValueRowOf(state.PhasePhysical, kPhysicalPeriod, state.DaysInMonth);
-    const std::vector<std::int32_t> emotional =
-        ValueRowOf(state.PhaseEmotional, kEmotionalPeriod, state.DaysInMonth);
-    const std::vector<std::int32_t> intellectual =
-        ValueRowOf(state.PhaseIntellectual, kIntellectualPeriod, state.DaysInMonth);
-    for (std::size_t k = 0; k < physical.size(); ++k) {
-        sentences << QStringLiteral("Den %1: fyzicky %2, emocionalny %3, intelektualny %4.")
-                         .arg(k + 1)
-                         .arg(physical[k])
-                         .arg(emotional[k])
-                         .arg(intellectual[k]);
+    const MonthValues values = MonthValuesOf(PeriodDaysOf(state), kChartCurveScale);
+    for (std::int32_t day = 1; day <= values.days.daysInMonth; ++day) {
+        QStringList cycles;
+        for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+            cycles << Text(kCycles[cycle].name) + QLatin1Char(' ') +
+                          QString::number(values.values[cycle][static_cast<std::size_t>(day - 1)]);
+        }
+        sentences << QStringLiteral("Den %1: %2.").arg(day).arg(cycles.join(QStringLiteral(", ")));
     }
     text.description = sentences.join(QLatin1Char(' '));
     text.lines = sentences;

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QRgb>
+#include <array>
+
+#include "core/cycle_table.h"
 
 namespace bio {
 
@@ -12,6 +15,8 @@ inline constexpr QRgb kMaroon = 0xff800000;
 inline constexpr QRgb kCurveBlue = 0xff0000ff;
 inline constexpr QRgb kCurveGreen = 0xff008000;
 inline constexpr QRgb kCurveRed = 0xffff0000;
+// The curve and the table row of each cycle, in the order of kCycles.
+inline constexpr std::array<QRgb, kCycleCount> kCycleColors = {kCurveBlue, kCurveGreen, kCurveRed};
 // The template's labels of the physical and intellectual cycles are lighter than their curves.
 inline constexpr QRgb kLightBlue = 0xff4040ff;
 inline constexpr QRgb kLightRed = 0xffff4040;

@@ -3,6 +3,8 @@
 // Where everything stands on the 640 x 480 chart, in pixels (origin top-left, y downwards). The
 // template, the renderer and the tests all take their positions from here.
 
+#include "core/month_values.h"
+
 namespace bio {
 
 inline constexpr int kChartWidth = 640;
@@ -16,6 +18,8 @@ inline constexpr int kCurveMidY = 216;
 inline constexpr int kCurveUnit = 10;
 inline constexpr int kCurveAmplitude = 9;
 inline constexpr int kMaxDaysInMonth = 31;
+// The curves' place, for the values of a month that give their points.
+inline constexpr CurveScale kChartCurveScale{kCurveMidY, kCurveUnit};
 
 // The value table: the value of day k starts at kRowsLeft + kColumnStep k, the values of row r
 // (1..3) have their top at kRowsTopY + kRowUnit + 2 kRowUnit r.

@@ -2,6 +2,7 @@
 
 #include "chart/chart_geometry.h"
 #include "chart/window_font.h"
+#include "core/cycle_table.h"
 #include "core/cycle_values.h"
 #include "core/day_counting.h"
 #include "core/month_names.h"
@@ -74,16 +75,19 @@ void RenderChart(CalcState& state, QImage& image, const RenderInputs& inputs, Gl
     state.ColumnStep = kColumnStep;
     state.CurveMidY = kCurveMidY;
     state.CurveUnit = kCurveUnit;
-    DrawCurve(state, canvas, state.PhasePhysical, kPhysicalPeriod, kCurveBlue);
-    DrawCurve(state, canvas, state.PhaseEmotional, kEmotionalPeriod, kCurveGreen);
-    DrawCurve(state, canvas, state.PhaseIntellectual, kIntellectualPeriod, kCurveRed);
+    // The cycles in the table's order: where curves cross, the later one lies on top.
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        DrawCurve(state, canvas, state.*kCycles[cycle].phase, kCycles[cycle].period,
+                  kCycleColors[cycle]);
+    }
 
     state.RowsLeft = kRowsLeft;
     state.RowsTopY = kRowsTopY;
     state.RowUnit = kRowUnit;
-    DrawValueRow(state, canvas, state.PhasePhysical, kPhysicalPeriod, kCurveBlue, 1);
-    DrawValueRow(state, canvas, state.PhaseEmotional, kEmotionalPeriod, kCurveGreen, 2);
-    DrawValueRow(state, canvas, state.PhaseIntellectual, kIntellectualPeriod, kCurveRed, 3);
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        DrawValueRow(state, canvas, state.*kCycles[cycle].phase, kCycles[cycle].period,
+                     kCycleColors[cycle], static_cast<std::int32_t>(cycle) + 1);
+    }
 
     // Blank the columns after the last day, the table's right border with them.
     canvas.SetPenColor(kWhite);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/cycle_values.h"
-
 namespace bio {
 
 namespace {
@@ -34,16 +32,23 @@ std::int32_t CyclePercent(std::int64_t daysApart, std::int32_t period) {
 
 Compatibility CompatibilityOf(const BirthDate& first, const BirthDate& second) {
     const std::int64_t daysApart = CountDayOfLife(first, second.day, second.month, second.year);
-    // The mean of the three shares over the common denominator of the periods, exactly.
-    constexpr std::int64_t kCommon =
-        std::int64_t{kPhysicalPeriod} * kEmotionalPeriod * kIntellectualPeriod;
+    // The mean of the shares over the common denominator of the periods, exactly.
+    constexpr std::int64_t kCommon = [] {
+        std::int64_t product = 1;
+        for (const CycleEntry& cycle : kCycles) {
+            product *= cycle.period;
+        }
+        return product;
+    }();
+    Compatibility result;
     std::int64_t sum = 0;
-    for (const std::int32_t period : kCyclePeriods) {
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        const std::int32_t period = kCycles[cycle].period;
         sum += 100 * (period - 2 * DaysOutOfStep(daysApart, period)) * (kCommon / period);
+        result.cycles[cycle] = CyclePercent(daysApart, period);
     }
-    return Compatibility{
-        CyclePercent(daysApart, kPhysicalPeriod), CyclePercent(daysApart, kEmotionalPeriod),
-        CyclePercent(daysApart, kIntellectualPeriod), RoundedQuotient(sum, 3 * kCommon)};
+    result.overall = RoundedQuotient(sum, std::int64_t{kCycleCount} * kCommon);
+    return result;
 }
 
 }  // namespace bio

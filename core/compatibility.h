@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/cycle_table.h"
 #include "core/day_counting.h"
 
 namespace bio {
@@ -10,12 +11,10 @@ namespace bio {
 // dates D days apart, with r = D mod P and d = min(r, P - r) the days the two curves are apart:
 // 100 (P - 2d) / P, so 100 when they rise and fall together and 0 when one peaks as the other
 // bottoms out. Rounded to the nearest whole per cent (halves up); the overall figure is the mean
-// of the three unrounded ones, rounded the same way. Either order of the two dates gives the
+// of the cycles' unrounded ones, rounded the same way. Either order of the two dates gives the
 // same figures.
 struct Compatibility {
-    std::int32_t physical = 0;
-    std::int32_t emotional = 0;
-    std::int32_t intellectual = 0;
+    PerCycle cycles{};  // in the order of kCycles
     std::int32_t overall = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "core/critical_days.h"
 
-#include "core/cycle_values.h"
-
 namespace bio {
 
 bool IsCriticalPosition(std::int64_t n, std::int32_t period) {
@@ -18,21 +16,20 @@ bool IsCriticalPosition(std::int64_t n, std::int32_t period) {
     return rest == 0 || rest == period - 1;
 }
 
-CriticalDays CriticalDaysOf(const std::array<std::int64_t, 3>& firstPositions, std::int32_t count) {
+CriticalDays CriticalDaysOf(const std::array<std::int64_t, kCycleCount>& firstPositions,
+                            std::int32_t count) {
     CriticalDays result;
-    std::array<std::vector<std::int32_t>*, 3> lists = {&result.physical, &result.emotional,
-                                                       &result.intellectual};
     for (std::int32_t day = 1; day <= count; ++day) {
-        int together = 0;
-        for (std::size_t cycle = 0; cycle < 3; ++cycle) {
-            if (IsCriticalPosition(firstPositions[cycle] + day - 1, kCyclePeriods[cycle])) {
-                lists[cycle]->push_back(day);
+        std::size_t together = 0;
+        for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+            if (IsCriticalPosition(firstPositions[cycle] + day - 1, kCycles[cycle].period)) {
+                result.cycles[cycle].push_back(day);
                 ++together;
             }
         }
         if (together == 2) {
             result.doubled.push_back(day);
-        } else if (together == 3) {
+        } else if (together == kCycleCount) {
             result.triple.push_back(day);
         }
     }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/cycle_table.h"
+
 namespace bio {
 
 // Whether the day at position n of a cycle (days from the birth, any sign) is critical: the
@@ -14,16 +16,15 @@ namespace bio {
 bool IsCriticalPosition(std::int64_t n, std::int32_t period);
 
 // The critical days of `count` consecutive days, numbered from 1, the first at `firstPositions`
-// (physical, emotional, intellectual); `doubled` holds the days on which exactly two cycles are
-// critical, `triple` those on which all three are.
+// (one a cycle, in the order of kCycles); `doubled` holds the days on which exactly two cycles
+// are critical, `triple` those on which all of them are.
 struct CriticalDays {
-    std::vector<std::int32_t> physical;
-    std::vector<std::int32_t> emotional;
-    std::vector<std::int32_t> intellectual;
+    std::array<std::vector<std::int32_t>, kCycleCount> cycles;
     std::vector<std::int32_t> doubled;
     std::vector<std::int32_t> triple;
 };
 
-CriticalDays CriticalDaysOf(const std::array<std::int64_t, 3>& firstPositions, std::int32_t count);
+CriticalDays CriticalDaysOf(const std::array<std::int64_t, kCycleCount>& firstPositions,
+                            std::int32_t count);
 
 }  // namespace bio

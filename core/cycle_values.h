@@ -1,17 +1,11 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace bio {
 
-// The cycle lengths in days, in drawing order.
-inline constexpr std::int32_t kPhysicalPeriod = 23;
-inline constexpr std::int32_t kEmotionalPeriod = 28;
-inline constexpr std::int32_t kIntellectualPeriod = 33;
-inline constexpr std::array<std::int32_t, 3> kCyclePeriods = {kPhysicalPeriod, kEmotionalPeriod,
-                                                              kIntellectualPeriod};
+// The values of one cycle; the cycles themselves are in core/cycle_table.h.
 
 // The table value of cycle position n: floor(9 sin(2 pi n / period)). Where the sine is exactly
 // zero the value is that just beyond the crossing, on the side away from position 0 (0 where the

@@ -61,6 +61,16 @@ BirthDate BirthDateOf(const CalcState& state) {
     return {state.BirthDay, state.BirthMonth, state.BirthYear};
 }
 
+BirthDateFault BirthDateFaultOf(const BirthDate& birth) {
+    if (!IsMonth(birth.month)) {
+        return BirthDateFault::Month;
+    }
+    if (birth.day < 1 || birth.day > 31) {
+        return BirthDateFault::Day;
+    }
+    return BirthDateFault::None;
+}
+
 std::int64_t DaysToYearEnd(const BirthDate& birth, std::int64_t year) {
     // The sum of the year lengths after the birth year up to `year`, plus the rest of the birth
     // year, is the distance between the two serial days.
@@ -72,10 +82,14 @@ PeriodDays ComputePeriodDays(const BirthDate& birth, std::int32_t periodMonth,
     PeriodDays result;
     result.dayNumber = DaysToYearEnd(birth, periodYear) - RestOfYear(periodMonth, periodYear) + 1;
     result.daysInMonth = MonthLengthIn(periodMonth, periodYear);
-    result.phasePhysical = static_cast<std::int32_t>(result.dayNumber % 23);
-    result.phaseEmotional = static_cast<std::int32_t>(result.dayNumber % 28);
-    result.phaseIntellectual = static_cast<std::int32_t>(result.dayNumber % 33);
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        result.phases[cycle] = static_cast<std::int32_t>(result.dayNumber % kCycles[cycle].period);
+    }
     return result;
+}
+
+PeriodDays PeriodDaysOf(const CalcState& state) {
+    return {state.DaysInMonth, state.DayNumber, PhasesOf(state)};
 }
 
 void CountPeriodDays(CalcState& state) {
@@ -85,9 +99,9 @@ void CountPeriodDays(CalcState& state) {
     if (IsMonth(state.PeriodMonth)) {
         state.DaysInMonth = days.daysInMonth;
     }
-    state.PhasePhysical = days.phasePhysical;
-    state.PhaseEmotional = days.phaseEmotional;
-    state.PhaseIntellectual = days.phaseIntellectual;
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        state.*kCycles[cycle].phase = days.phases[cycle];
+    }
 }
 
 std::int64_t CountDayOfLife(const BirthDate& birth, std::int32_t day, std::int32_t month,

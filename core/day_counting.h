@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/calc_state.h"
+#include "core/cycle_table.h"
 
 namespace bio {
 
@@ -28,21 +29,32 @@ struct BirthDate {
 
 BirthDate BirthDateOf(const CalcState& state);
 
+// The rule a birth date breaks first: its month is 1 to 12, and its day 1 to 31 in every month,
+// one beyond the end of its month counting on into the next. The same for every birth date a
+// request gives, the partner's included.
+enum class BirthDateFault {
+    None,
+    Month,
+    Day,
+};
+BirthDateFault BirthDateFaultOf(const BirthDate& birth);
+
 // Days from the birth date to the last day of `year` (for a year not before the birth year).
 std::int64_t DaysToYearEnd(const BirthDate& birth, std::int64_t year);
 
 struct PeriodDays {
     std::int32_t daysInMonth = 0;
     std::int64_t dayNumber = 0;
-    std::int32_t phasePhysical = 0;
-    std::int32_t phaseEmotional = 0;
-    std::int32_t phaseIntellectual = 0;
+    PerCycle phases{};  // in the order of kCycles
 };
 
 // The counts of a chart month: days from the birth date to its first day, its length and the
 // three cycle phases (remainders truncated toward zero).
 PeriodDays ComputePeriodDays(const BirthDate& birth, std::int32_t periodMonth,
                              std::int32_t periodYear);
+
+// The counts CountPeriodDays left in `state`.
+PeriodDays PeriodDaysOf(const CalcState& state);
 
 // Fills DaysInMonth, DayNumber and the phases of `state` for its period month. For a month
 // outside 1..12 DaysInMonth keeps its value.

@@ -27,7 +27,9 @@ std::int64_t DaysFromTo(const CalendarDate& from, const CalendarDate& to) {
 SpanDays SpanDaysOf(const BirthDate& birth, const CalendarDate& from, std::int32_t count) {
     SpanDays result;
     const std::int64_t first = CountDayOfLife(birth, from.day, from.month, from.year);
-    result.critical = CriticalDaysOf({first, first, first}, count);
+    std::array<std::int64_t, kCycleCount> firsts;
+    firsts.fill(first);
+    result.critical = CriticalDaysOf(firsts, count);
     CalendarDate date = from;
     PeriodDays month = ComputePeriodDays(birth, date.month, date.year);
     for (std::int32_t k = 0; k < count; ++k) {
@@ -38,11 +40,9 @@ SpanDays SpanDaysOf(const BirthDate& birth, const CalendarDate& from, std::int32
             }
         }
         // The month chart's positions: its truncated phase plus the day of the month less one.
-        const std::array<std::int32_t, 3> phases = {month.phasePhysical, month.phaseEmotional,
-                                                    month.phaseIntellectual};
-        for (std::size_t cycle = 0; cycle < 3; ++cycle) {
+        for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
             result.values[cycle].push_back(
-                CycleValue(phases[cycle] + date.day - 1, kCyclePeriods[cycle]));
+                CycleValue(month.phases[cycle] + date.day - 1, kCycles[cycle].period));
         }
     }
     return result;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/critical_days.h"
+#include "core/cycle_table.h"
 #include "core/day_counting.h"
 
 namespace bio {
@@ -33,7 +34,7 @@ std::int64_t DaysFromTo(const CalendarDate& from, const CalendarDate& to);
 // are those its month's chart shows, so the days of a month give that month's table; the
 // critical days are numbered from 1 for `from`.
 struct SpanDays {
-    std::array<std::vector<std::int32_t>, 3> values;  // physical, emotional, intellectual
+    std::array<std::vector<std::int32_t>, kCycleCount> values;  // in the order of kCycles
     CriticalDays critical;
 };
 

@@ -1,5 +1,6 @@
 #include "core/parse_input.h"
 
+#include "core/day_counting.h"
 #include "core/text_to_int.h"
 
 namespace bio {
@@ -43,11 +44,13 @@ bool IsAcceptedPeriodMonth(std::int32_t month) {
 }  // namespace
 
 RefusedRule FirstRefusedRule(const CalcState& state, std::string_view obdobie1Text) {
-    if (!IsChartMonth(state.BirthMonth)) {
-        return RefusedRule::BirthMonth;
-    }
-    if (state.BirthDay < 1 || state.BirthDay > 31) {
-        return RefusedRule::BirthDay;
+    switch (BirthDateFaultOf(BirthDateOf(state))) {
+        case BirthDateFault::Month:
+            return RefusedRule::BirthMonth;
+        case BirthDateFault::Day:
+            return RefusedRule::BirthDay;
+        case BirthDateFault::None:
+            break;
     }
     if (state.PeriodYear < state.BirthYear) {
         return RefusedRule::PeriodBeforeBirth;

@@ -6,13 +6,17 @@
 #include <QString>
 #include <vector>
 
-#include "core/cycle_values.h"
+#include "chart/chart_geometry.h"
+#include "core/cycle_table.h"
+#include "core/month_names.h"
+#include "core/month_values.h"
 
 namespace bio {
 
 namespace {
 
-QJsonArray ArrayOf(const std::vector<std::int32_t>& numbers) {
+template <typename Numbers>
+QJsonArray ArrayOf(const Numbers& numbers) {
     QJsonArray array;
     for (const std::int32_t number : numbers) {
         array.append(number);
@@ -20,7 +24,19 @@ QJsonArray ArrayOf(const std::vector<std::int32_t>& numbers) {
     return array;
 }
 
+QString KeyOf(const CycleEntry& cycle) {
+    return QString::fromLatin1(cycle.jsonKey.data(), static_cast<qsizetype>(cycle.jsonKey.size()));
+}
+
 }  // namespace
+
+QJsonArray CycleLists(const std::array<std::vector<std::int32_t>, kCycleCount>& lists) {
+    QJsonArray array;
+    for (const std::vector<std::int32_t>& list : lists) {
+        array.append(ArrayOf(list));
+    }
+    return array;
+}
 
 QJsonObject CriticalDaysJson(const CriticalDays& days,
                              const std::function<QJsonValue(std::int32_t)>& label) {
@@ -31,49 +47,41 @@ QJsonObject CriticalDaysJson(const CriticalDays& days,
         }
         return array;
     };
-    return QJsonObject{
-        {QStringLiteral("physical"), list(days.physical)},
-        {QStringLiteral("emotional"), list(days.emotional)},
-        {QStringLiteral("intellectual"), list(days.intellectual)},
+    QJsonObject object{
         {QStringLiteral("double"), list(days.doubled)},
         {QStringLiteral("triple"), list(days.triple)},
     };
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        object.insert(KeyOf(kCycles[cycle]), list(days.cycles[cycle]));
+    }
+    return object;
 }
 
 QJsonObject CompatibilityJson(const Compatibility& compatibility) {
-    return QJsonObject{
-        {QStringLiteral("physical"), compatibility.physical},
-        {QStringLiteral("emotional"), compatibility.emotional},
-        {QStringLiteral("intellectual"), compatibility.intellectual},
-        {QStringLiteral("overall"), compatibility.overall},
-    };
+    QJsonObject object{{QStringLiteral("overall"), compatibility.overall}};
+    for (std::size_t cycle = 0; cycle < kCycleCount; ++cycle) {
+        object.insert(KeyOf(kCycles[cycle]), compatibility.cycles[cycle]);
+    }
+    return object;
 }
 
-QJsonObject ChartJson(const CalcState& state, std::int64_t dayOfLife) {
-    const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
-                                   state.PhaseIntellectual};
-    const std::int32_t periods[] = {kPhysicalPeriod, kEmotionalPeriod, kIntellectualPeriod};
-    QJsonArray values;
-    QJsonArray points;
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        // The same rows and points the renderer draws.
-        values.append(ArrayOf(ValueRowOf(phases[cycle], periods[cycle], state.DaysInMonth)));
-        points.append(ArrayOf(CurvePointsOf(phases[cycle], periods[cycle], state.DaysInMonth,
-                                            state.CurveMidY, state.CurveUnit)));
-    }
+QJsonObject ChartJson(const BirthDate& birth, std::int32_t month, std::int32_t year,
+                      std::int64_t dayOfLife) {
+    const MonthValues values = MonthValuesOf(birth, month, year, kChartCurveScale);
+    const std::string_view name = MonthNameOf(month);
     return QJsonObject{
-        {QStringLiteral("period_month"), state.PeriodMonth},
-        {QStringLiteral("period_year"), state.PeriodYear},
-        {QStringLiteral("month_name"), QString::fromStdString(state.MonthName)},
-        {QStringLiteral("day_number"), static_cast<qint64>(state.DayNumber)},
-        {QStringLiteral("days_in_month"), state.DaysInMonth},
-        {QStringLiteral("phases"), ArrayOf({phases[0], phases[1], phases[2]})},
+        {QStringLiteral("period_month"), month},
+        {QStringLiteral("period_year"), year},
+        {QStringLiteral("month_name"),
+         QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))},
+        {QStringLiteral("day_number"), static_cast<qint64>(values.days.dayNumber)},
+        {QStringLiteral("days_in_month"), values.days.daysInMonth},
+        {QStringLiteral("phases"), ArrayOf(values.days.phases)},
         {QStringLiteral("day_of_life"), static_cast<qint64>(dayOfLife)},
-        {QStringLiteral("values"), values},
-        {QStringLiteral("points"), points},
+        {QStringLiteral("values"), CycleLists(values.values)},
+        {QStringLiteral("points"), CycleLists(values.points)},
         {QStringLiteral("critical_days"),
-         CriticalDaysJson(CriticalDaysOf({phases[0], phases[1], phases[2]}, state.DaysInMonth),
-                          [](std::int32_t day) { return QJsonValue(day); })},
+         CriticalDaysJson(values.critical, [](std::int32_t day) { return QJsonValue(day); })},
     };
 }
 

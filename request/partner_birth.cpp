@@ -35,25 +35,40 @@ std::optional<BirthDate> PartnerBirthOf(const PartnerTexts& texts, FieldNaming n
         CheckDigits(texts.*field.text, PartnerFieldName(field, naming), field.digits);
     }
     const BirthDate birth{std::stoi(texts.day), std::stoi(texts.month), std::stoi(texts.year)};
-    if (birth.month < 1 || birth.month > 12) {
-        throw FieldError(QStringLiteral("the partner's birth month (%1) must be 1 to 12")
-                             .arg(PartnerFieldName(kPartnerFields[1], naming)));
-    }
-    if (birth.day < 1 || birth.day > 31) {
-        throw FieldError(QStringLiteral("the partner's birth day (%1) must be 1 to 31")
-                             .arg(PartnerFieldName(kPartnerFields[0], naming)));
+    switch (BirthDateFaultOf(birth)) {
+        case BirthDateFault::Month:
+            throw FieldError(QStringLiteral("the partner's birth month (%1) must be 1 to 12")
+                                 .arg(PartnerFieldName(kPartnerFields[1], naming)));
+        case BirthDateFault::Day:
+            throw FieldError(QStringLiteral("the partner's birth day (%1) must be 1 to 31")
+                                 .arg(PartnerFieldName(kPartnerFields[0], naming)));
+        case BirthDateFault::None:
+            break;
     }
     return birth;
 }
 
+namespace {
+
+QString OptionOf(const PartnerField& field) {
+    return QString::fromLatin1(field.option.data(), static_cast<qsizetype>(field.option.size()));
+}
+
+}  // namespace
+
+PartnerTexts PartnerTextsOf(const CommandLine& line) {
+    PartnerTexts texts;
+    for (const PartnerField& field : kPartnerFields) {
+        texts.*field.text = line.Value(OptionOf(field)).toUtf8().toStdString();
+    }
+    return texts;
+}
+
 std::optional<BirthDate> PartnerOfOptions(const CommandLine& line) {
     try {
-        PartnerTexts texts;
+        const PartnerTexts texts = PartnerTextsOf(line);
         for (const PartnerField& field : kPartnerFields) {
-            const QString option = QString::fromLatin1(field.option.data(),
-                                                       static_cast<qsizetype>(field.option.size()));
-            texts.*field.text = line.Value(option).toUtf8().toStdString();
-            if (line.Has(option)) {
+            if (line.Has(OptionOf(field))) {
                 // Given but empty is no number either, not "no partner".
                 CheckDigits(texts.*field.text, PartnerFieldName(field, FieldNaming::Options),
                             field.digits);

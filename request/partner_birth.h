@@ -44,5 +44,7 @@ std::optional<BirthDate> PartnerBirthOf(const PartnerTexts& texts, FieldNaming n
 // The partner's birth date from --partner-day, --partner-month and --partner-year; none when
 // none is given. Throws UsageError.
 std::optional<BirthDate> PartnerOfOptions(const CommandLine& line);
+// The texts of those options, as given; empty for one not given.
+PartnerTexts PartnerTextsOf(const CommandLine& line);
 
 }  // namespace bio

@@ -6,6 +6,7 @@
 #include "chart/assets/chart_template.h"
 #include "chart/chart_renderer.h"
 #include "core/compatibility.h"
+#include "core/day_counting.h"
 #include "output/chart_file.h"
 #include "request/chart_json.h"
 #include "request/chart_months.h"
@@ -14,45 +15,59 @@ namespace bio {
 
 namespace {
 
-RowChart DrawMonth(const CalcState& month, const RowRequest& request, const RowSettings& settings,
-                   const RenderInputs& inputs, RenderContext& context, bool monthFile) {
-    RowChart chart;
-    chart.path = monthFile ? MonthFileName(request.path, month.PeriodMonth) : request.path;
-    chart.descriptor = request.descriptor;
+// Draws the month on the context's raster and encodes it.
+std::vector<unsigned char> DrawnChart(CalcState month, const QString& path,
+                                      const RowRequest& request, const RowSettings& settings,
+                                      const RenderInputs& inputs, RenderContext& context) {
     ResetToTemplate(context.raster, context.drawn);
     if (context.raster.bits() == nullptr) {
         throw std::bad_alloc();  // Qt gives a null image when memory runs out
     }
-    CalcState drawn = month;
     if (request.glyphs) {
         TableGlyphs glyphs(*request.glyphs, ChartCanvas::WindowGlyphs(context.glyphs));
-        RenderChart(drawn, context.raster, inputs, glyphs, &context.drawn);
+        RenderChart(month, context.raster, inputs, glyphs, &context.drawn);
     } else {
-        RenderChart(drawn, context.raster, inputs, ChartCanvas::WindowGlyphs(context.glyphs),
+        RenderChart(month, context.raster, inputs, ChartCanvas::WindowGlyphs(context.glyphs),
                     &context.drawn);
     }
+    try {
+        return EncodeChart(context.raster, settings.format, settings.pdfCreated, &context.drawn);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw std::runtime_error(
+            QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+// The month's line of JSON, from its values alone.
+QByteArray MonthJson(const CalcState& month, const RowRequest& request,
+                     const RowSettings& settings) {
+    const BirthDate birth = BirthDateOf(month);
+    const QDate& today = settings.today;
+    QJsonObject object = ChartJson(birth, month.PeriodMonth, month.PeriodYear,
+                                   CountDayOfLife(birth, today.day(), today.month(), today.year()));
+    if (request.row) {
+        object.insert(QStringLiteral("row"), *request.row);
+    }
+    if (request.partner) {
+        object.insert(QStringLiteral("compatibility"),
+                      CompatibilityJson(CompatibilityOf(birth, *request.partner)));
+    }
+    return JsonLine(object);
+}
+
+// A chart is drawn only where it has a file to go to; its JSON needs none.
+RowChart MonthChart(const CalcState& month, const RowRequest& request, const RowSettings& settings,
+                    const RenderInputs& inputs, RenderContext& context, bool monthFile) {
+    RowChart chart;
+    chart.path = monthFile ? MonthFileName(request.path, month.PeriodMonth) : request.path;
+    chart.descriptor = request.descriptor;
     if (!request.path.isEmpty()) {
-        try {
-            chart.bytes =
-                EncodeChart(context.raster, settings.format, settings.pdfCreated, &context.drawn);
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception& e) {
-            throw std::runtime_error(QStringLiteral("%1: %2")
-                                         .arg(chart.path, QString::fromUtf8(e.what()))
-                                         .toStdString());
-        }
+        chart.bytes = DrawnChart(month, chart.path, request, settings, inputs, context);
     }
     if (settings.json) {
-        QJsonObject object = ChartJson(drawn, DayOfLifeOn(drawn, inputs.today));
-        if (request.row) {
-            object.insert(QStringLiteral("row"), *request.row);
-        }
-        if (request.partner) {
-            object.insert(QStringLiteral("compatibility"),
-                          CompatibilityJson(CompatibilityOf(BirthDateOf(drawn), *request.partner)));
-        }
-        chart.json = JsonLine(object);
+        chart.json = MonthJson(month, request, settings);
     }
     return chart;
 }
@@ -78,8 +93,8 @@ RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
             CalcState state = request.state;
             state.PeriodMonth = month;
             // No target stays no target: a month has no file to name then.
-            result.charts.push_back(DrawMonth(state, request, settings, inputs, context,
-                                              allMonths && !request.path.isEmpty()));
+            result.charts.push_back(MonthChart(state, request, settings, inputs, context,
+                                               allMonths && !request.path.isEmpty()));
         }
     } catch (...) {
         result.failure = CaughtFailure();

@@ -67,7 +67,8 @@ struct RenderedRow {
 };
 
 // Draws the charts of a request: one month or, for period month 99, all twelve in order, each on
-// the context's raster reset to the template, and encodes them. No file is touched and nothing
+// the context's raster reset to the template, and encodes them; each JSON line comes from the
+// month's values, so a request with no target draws nothing. No file is touched and nothing
 // is thrown: a failure (an encoder's, running out of memory) ends the row's charts there.
 RenderedRow RenderRow(const RowRequest& request, const RowSettings& settings,
                       RenderContext& context);

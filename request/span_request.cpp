@@ -62,13 +62,16 @@ BirthDate BirthOf(const CommandLine& line) {
         }
         numbers[i] = line.Value(name).toInt();
     }
-    if (numbers[1] < 1 || numbers[1] > 12) {
-        throw UsageError(QStringLiteral("the birth month (--month) must be 1 to 12"));
+    const BirthDate birth{numbers[0], numbers[1], numbers[2]};
+    switch (BirthDateFaultOf(birth)) {
+        case BirthDateFault::Month:
+            throw UsageError(QStringLiteral("the birth month (--month) must be 1 to 12"));
+        case BirthDateFault::Day:
+            throw UsageError(QStringLiteral("the birth day (--day) must be 1 to 31"));
+        case BirthDateFault::None:
+            break;
     }
-    if (numbers[0] < 1 || numbers[0] > 31) {
-        throw UsageError(QStringLiteral("the birth day (--day) must be 1 to 31"));
-    }
-    return {numbers[0], numbers[1], numbers[2]};
+    return birth;
 }
 
 }  // namespace
@@ -135,18 +138,10 @@ QJsonObject SpanJson(const SpanRun& span) {
          date = NextDay(date)) {
         dates.push_back(DateText(date));
     }
-    QJsonArray values;
-    for (const std::vector<std::int32_t>& cycle : days.values) {
-        QJsonArray row;
-        for (const std::int32_t value : cycle) {
-            row.append(value);
-        }
-        values.append(row);
-    }
     QJsonObject object{
         {QStringLiteral("from"), DateText(span.from)},
         {QStringLiteral("to"), DateText(span.to)},
-        {QStringLiteral("values"), values},
+        {QStringLiteral("values"), CycleLists(days.values)},
         {QStringLiteral("critical_days"),
          CriticalDaysJson(days.critical,
                           [&dates](std::int32_t day) {

@@ -92,13 +92,7 @@ class RealIo final : public ToolIo {
         for (const std::unique_ptr<PendingSave>& save : saves) {
             files.push_back(std::move(static_cast<StagedSave&>(*save).file));
         }
-        const std::vector<std::exception_ptr> thrown = CommitStagedFiles(files);
-        std::vector<std::optional<Failure>> failures;
-        failures.reserve(thrown.size());
-        for (const std::exception_ptr& failure : thrown) {
-            failures.push_back(FailureOf(failure));
-        }
-        return failures;
+        return CommitStagedFiles(files);
     }
 
     std::FILE* OpenBatch(const QString& path) override {

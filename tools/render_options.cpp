@@ -247,9 +247,10 @@ RenderOptions ValidateCommandLine(const CommandLine& line) {
     }
     SingleRun single;
     single.request = request;
-    single.partner = PartnerOfOptions(line);
+    const bool partner = PartnerOfOptions(line).has_value();
+    single.partner = PartnerTextsOf(line);
     single.output = OutputOf(line, false, request.Obdobie1);
-    if (single.partner && !single.output.json) {
+    if (partner && !single.output.json) {
         // The chart has no place for it; without this the date would be dropped unseen.
         throw UsageError(QStringLiteral("the partner's compatibility is printed with --json"));
     }

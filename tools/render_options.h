@@ -11,6 +11,7 @@
 #include "core/entry_texts.h"
 #include "output/chart_file_format.h"
 #include "request/command_line.h"
+#include "request/partner_birth.h"
 #include "request/span_request.h"
 #include "tools/batch/batch_shard.h"
 
@@ -38,7 +39,8 @@ struct SingleRun {
     // The open descriptor -o names (/dev/stdout, /dev/fd/N, ...), written through as "-" is;
     // -1 for a file.
     int outputDescriptor = -1;
-    std::optional<BirthDate> partner;  // whose compatibility the JSON lines add
+    // The partner's birth date, checked: whose compatibility the JSON lines add.
+    PartnerTexts partner;
 };
 
 // The requests of a batch file.

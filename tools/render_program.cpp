@@ -11,6 +11,7 @@
 #include "output/encode_errors.h"
 #include "tools/render_tool.h"
 #include "tools/signal_exit.h"
+#include "tools/tool_messages.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ namespace {
 // mix with the tool's messages; only its critical and fatal ones get through.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtCriticalMsg || type == QtFatalMsg) {
-        bio::ProcessIo().WriteErr("biorhythm-render: " + message.toUtf8() + '\n');
+        bio::ReportQtMessage(bio::ProcessIo(), message);
     }
     if (type == QtFatalMsg) {
         // A platform that cannot start (QT_QPA_PLATFORM naming none) is a failed run, not a
@@ -33,7 +34,7 @@ namespace bio {
 
 namespace {
 
-// What Qt's start and the font check take at most, with a margin; measured under ulimit -v.
+// What Qt's start and the font check take at most, with a margin (found under ulimit -v).
 constexpr std::size_t kStartHeadroom = std::size_t{20} << 20;
 
 }  // namespace
@@ -63,7 +64,7 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
     // caught (it ends the process, or leaves a half-made platform that Qt blames on its plugin):
     // they begin only with room for them, and too little memory is said as such.
     if (!HasMemoryHeadroom(kStartHeadroom)) {
-        bio::ReportError(io, {QStringLiteral("out of memory")});
+        bio::ReportFailure(io, bio::OutOfMemory());
         return bio::kExitFailed;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -75,7 +76,7 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
     char* qtArgv[] = {argv[0], nullptr};
     QGuiApplication app(qtArgc, qtArgv);
     // Fontconfig's thread most often still loads here: the chart's raster is made meanwhile, so
-    // that mapping its memory (300 page faults, slow in a virtual machine) is off the chart's
+    // that mapping its memory (a page fault a page, slow in a virtual machine) is off the chart's
     // time.
     QImage raster = BlankChartRaster();
     fonts.Ready();

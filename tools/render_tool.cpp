@@ -1,86 +1,54 @@
 #include "tools/render_tool.h"
 
-#include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <utility>
 
 #include "output/files/file_writer.h"
 #include "output/jpeg/template_jpeg.h"
 #include "request/chart_json.h"
 #include "request/chart_months.h"
-#include "request/chart_request.h"
+#include "request/row_check.h"
 #include "request/terminal_text.h"
 #include "request/usage_error.h"
 #include "tools/batch/batch_run.h"
 #include "tools/chart_delivery.h"
 #include "tools/render_options.h"
+#include "tools/row_road.h"
 
 namespace bio {
 
 namespace {
 
+// A batch of one row, with no row number.
 int RunSingle(const SingleRun& single, ToolIo& io, QImage raster) {
-    RequestOutcome outcome = ReadChartRequest(single.request, FieldNaming::Options);
-    if (!outcome.accepted) {
-        ReportError(io, outcome.refusal);
+    RowReport report(io);
+    const auto refuse = [&report](std::vector<Failure> reasons) {
+        RowResult refused;
+        refused.failures = std::move(reasons);
+        report.Report(std::nullopt, refused);
         return kExitFailed;
+    };
+    CheckedRow checked = CheckRow(single.request, single.partner, FieldNaming::Options);
+    if (!checked.accepted) {
+        return refuse(std::move(checked.refusal));
     }
-    const OutputSettings& output = single.output;
-    if (!output.output.isEmpty() && single.outputDescriptor < 0) {
-        if (const QString shared = MonthsSharingAFile(ChartPaths(*outcome.accepted, output.output));
+    RowRequest& request = *checked.accepted;
+    request.path = single.output.output;
+    request.descriptor = single.outputDescriptor;
+    if (!request.path.isEmpty() && request.descriptor < 0) {
+        if (QString shared = MonthsSharingAFile(ChartPaths(request.state, request.path));
             !shared.isEmpty()) {
-            ReportError(io, {shared});
-            return kExitFailed;
+            return refuse({{std::move(shared)}});
         }
     }
-    // One reading of the date for the whole run, so all twelve months of 99 agree.
-    const RowSettings settings{output.format.value_or(ChartFileFormat::Png), output.json,
-                               output.today.value_or(QDate::currentDate()), QLocale::system(),
-                               output.pdfCreated};
-    const RowRequest request{*outcome.accepted,
-                             FieldText(single.request.I_Meno),
-                             FieldText(single.request.I_Rodne),
-                             output.output,
-                             single.outputDescriptor,
-                             std::nullopt,
-                             nullptr,
-                             single.partner};
     RenderContext context;
     if (!raster.isNull()) {
         context.raster = std::move(raster);
         context.drawn = {context.raster.rect()};  // none of it is the template's yet
     }
-    const RenderedRow drawn = RenderRow(request, settings, context);
-    // Each chart is written whether or not its JSON line can be, and the line follows its file.
-    bool jsonLost = false;
-    for (const RowChart& chart : drawn.charts) {
-        try {
-            WriteChart(chart, io);
-        } catch (...) {
-            ReportFailure(io, CaughtFailure());
-            return kExitFailed;
-        }
-        if (chart.json.isEmpty() || jsonLost) {
-            continue;
-        }
-        try {
-            io.WriteOut(chart.json);
-        } catch (const std::runtime_error&) {
-            jsonLost = true;
-            ReportFailure(io, CaughtFailure());
-        }
-    }
-    if (drawn.failure) {
-        ReportFailure(io, *drawn.failure);
-        return kExitFailed;
-    }
-    return jsonLost ? kExitFailed : kExitOk;
-}
-
-void ReportUsage(ToolIo& io, const QString& problem) {
-    ReportError(io, {problem});
-    io.WriteErr("Try 'biorhythm-render --help'.\n");
+    report.Report(std::nullopt,
+                  WriteRow(RenderRow(request, RowSettingsOf(single.output), context), io));
+    return report.AnyFailed() || report.OutputLost() ? kExitFailed : kExitOk;
 }
 
 // Runs `work`, turning what it throws into the message and exit status of the tool.
@@ -118,15 +86,14 @@ std::optional<QStringList> DecodeArguments(int argc, const char* const* argv, To
 namespace {
 
 // Which way this process makes JPEG files, decided by the encoder's check at first use.
-QByteArray JpegRouteLine() {
+QString JpegRouteLine() {
     return ChartJpegRouteInUse() == ChartJpegRoute::kTemplateBlocks
-               ? QByteArrayLiteral(
-                     "biorhythm-render: JPEG files after the first are made from the "
-                     "template's blocks (checked against the direct encode)\n")
-               : QByteArrayLiteral(
-                     "biorhythm-render: JPEG files are encoded whole: the "
-                     "template's blocks did not give the direct encode's bytes "
-                     "here\n");
+               ? QStringLiteral(
+                     "JPEG files after the first are made from the template's blocks "
+                     "(checked against the direct encode)")
+               : QStringLiteral(
+                     "JPEG files are encoded whole: the template's blocks did not "
+                     "give the direct encode's bytes here");
 }
 
 }  // namespace
@@ -158,7 +125,7 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster) {
         }
         const auto* batch = std::get_if<BatchRun>(&options);
         if ((batch != nullptr ? batch->output : std::get<SingleRun>(options).output).verbose) {
-            io.WriteErr(JpegRouteLine());
+            ReportError(io, {JpegRouteLine()});
         }
         if (batch != nullptr) {
             raster = QImage();
@@ -166,7 +133,6 @@ int RunRenderTool(const QStringList& arguments, ToolIo& io, QImage raster) {
         const int status = batch != nullptr
                                ? RunBatch(*batch, io)
                                : RunSingle(std::get<SingleRun>(options), io, std::move(raster));
-        io.SyncFiles();
         return status;
     });
 }

@@ -55,9 +55,6 @@ class ToolIo {
         std::span<const std::unique_ptr<PendingSave>> saves) {
         return std::vector<std::optional<Failure>>(saves.size());
     }
-    // Makes the names of the files saved so far durable (SaveFile may sync their folders a group
-    // at a time); called once the charts are written.
-    virtual void SyncFiles() {}
     // Opens the batch file for reading ("-": standard input); null with errno set on failure.
     virtual std::FILE* OpenBatch(const QString& path) = 0;
 };

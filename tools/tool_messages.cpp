@@ -5,9 +5,17 @@
 
 namespace bio {
 
+namespace {
+
+constexpr char kPrefix[] = "biorhythm-render: ";
+// Back to the line's start and clear it.
+constexpr char kClearLine[] = "\r\x1b[K";
+
+}  // namespace
+
 void ReportError(ToolIo& io, const QStringList& lines) {
     for (const QString& line : lines) {
-        io.WriteErr("biorhythm-render: " + EscapedForTerminal(line).toUtf8() + '\n');
+        io.WriteErr(kPrefix + EscapedForTerminal(line).toUtf8() + '\n');
     }
 }
 
@@ -21,6 +29,23 @@ void ReportRowFailures(ToolIo& io, int row, const std::vector<Failure>& failures
         lines << QStringLiteral("row %1: %2").arg(row).arg(failure.text);
     }
     ReportError(io, lines);
+}
+
+void ReportUsage(ToolIo& io, const QString& problem) {
+    ReportError(io, {problem});
+    io.WriteErr("Try 'biorhythm-render --help'.\n");
+}
+
+void ReportQtMessage(ToolIo& io, const QString& message) {
+    io.WriteErr(kPrefix + message.toUtf8() + '\n');
+}
+
+void ShowProgressLine(ToolIo& io, const QString& text, bool last) {
+    io.WriteErr(kClearLine + (kPrefix + text).toUtf8() + (last ? "\n" : ""));
+}
+
+void ClearProgressLine(ToolIo& io) {
+    io.WriteErr(kClearLine);
 }
 
 }  // namespace bio

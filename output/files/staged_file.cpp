@@ -231,8 +231,8 @@ void FlushStagedFile(StagedFile& file) {
     }
 }
 
-std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
-    std::vector<std::exception_ptr> failures(files.size());
+std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files) {
+    std::vector<std::optional<Failure>> failures(files.size());
     // One file is flushed on its own: a syncfs would also wait for everyone else's writes.
     if (files.size() > 1 && SyncfsReportsErrors() && SyncFileSystems(files)) {
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -240,7 +240,7 @@ std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
                 try {
                     ThrowCannotWrite(files[i].path);
                 } catch (...) {
-                    failures[i] = std::current_exception();
+                    failures[i] = CaughtFailure();
                 }
             }
         }
@@ -250,7 +250,7 @@ std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files) {
         try {
             FlushStagedFile(files[i]);
         } catch (...) {
-            failures[i] = std::current_exception();
+            failures[i] = CaughtFailure();
         }
     }
     return failures;
@@ -281,9 +281,9 @@ void SyncFolder(const QByteArray& folder) {
     }
 }
 
-std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
+std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files) {
     // Every flush comes before the first rename, so that all of them wait on the same commit.
-    std::vector<std::exception_ptr> failures = FlushStagedFiles(files);
+    std::vector<std::optional<Failure>> failures = FlushStagedFiles(files);
     std::set<QByteArray> folders;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (failures[i]) {
@@ -293,7 +293,7 @@ std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
             PlaceStagedFile(files[i]);
             folders.insert(files[i].Folder());
         } catch (...) {
-            failures[i] = std::current_exception();
+            failures[i] = CaughtFailure();
         }
     }
     for (const QByteArray& folder : folders) {
@@ -303,11 +303,11 @@ std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files) {
 }
 
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes) {
+    // A group of one, with the writer's own errors for the window to show.
     StagedFile file = StageFileContents(path, bytes);
-    const std::vector<std::exception_ptr> failures = CommitStagedFiles({&file, 1});
-    if (failures.front()) {
-        std::rethrow_exception(failures.front());
-    }
+    FlushStagedFile(file);
+    PlaceStagedFile(file);
+    SyncFolder(file.Folder());
 }
 
 }  // namespace bio

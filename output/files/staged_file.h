@@ -5,10 +5,11 @@
 #include <QString>
 
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "output/files/failure.h"
 
 namespace bio {
 
@@ -80,11 +81,11 @@ struct StagedFile {
 StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes);
 // Waits until the staged bytes are on the disk; throws "Cannot write file PATH".
 void FlushStagedFile(StagedFile& file);
-// FlushStagedFile for a group, element i null or what flushing files[i] threw. Where the system
+// FlushStagedFile for a group, element i none or why flushing files[i] failed. Where the system
 // reports write-back errors to syncfs (Linux 5.8 on), one syncfs a file system flushes them all,
 // with one write of each block of inodes instead of one a file; when it reports an error, each
 // file is flushed on its own to learn which failed.
-std::vector<std::exception_ptr> FlushStagedFiles(std::span<StagedFile> files);
+std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files);
 // Puts a flushed file in place; throws "Cannot create file PATH".
 void PlaceStagedFile(StagedFile& file);
 // Waits until the renames in `folder` are on the disk; a failure is not reported, as the files
@@ -93,9 +94,9 @@ void SyncFolder(const QByteArray& folder);
 
 // Puts staged files in place as one commit, the way databases commit a group of transactions:
 // the files are flushed together (FlushStagedFiles), each flushed file is placed, and then each
-// folder is synced once. Element i is null when files[i] took its name, else what
+// folder is synced once. Element i is none when files[i] took its name, else the failure of what
 // ReplaceFileContents would have thrown; a file that failed leaves its target as it was and no
 // temporary file behind.
-std::vector<std::exception_ptr> CommitStagedFiles(std::span<StagedFile> files);
+std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files);
 
 }  // namespace bio

@@ -22,7 +22,8 @@ long double PhaseDifference(std::int64_t d, int p) {
 }
 
 TEST(CyclePercent, FollowsThePhaseDifferenceForBirthsYearsApartEitherWay) {
-    for (const int period : bio::kCyclePeriods) {
+    for (const bio::CycleEntry& cycle : bio::kCycles) {
+        const int period = cycle.period;
         for (std::int64_t d = -3000; d <= 3000; ++d) {
             EXPECT_EQ(CyclePercent(d, period), std::lround(PhaseDifference(d, period)))
                 << d << " days apart, cycle " << period;
@@ -45,9 +46,9 @@ TEST(CyclePercent, HandCheckedCases) {
 
 TEST(CompatibilityOf, TwoBirthsOfTheSameDayAreFullyInPhase) {
     const Compatibility same = CompatibilityOf({15, 6, 1980}, {15, 6, 1980});
-    EXPECT_EQ(same.physical, 100);
-    EXPECT_EQ(same.emotional, 100);
-    EXPECT_EQ(same.intellectual, 100);
+    EXPECT_EQ(same.cycles[bio::kPhysical], 100);
+    EXPECT_EQ(same.cycles[bio::kEmotional], 100);
+    EXPECT_EQ(same.cycles[bio::kIntellectual], 100);
     EXPECT_EQ(same.overall, 100);
 }
 
@@ -58,9 +59,9 @@ TEST(CompatibilityOf, AWorkedExample) {
     for (const auto& [a, b] : {std::pair<BirthDate, BirthDate>{{15, 6, 1990}, {20, 9, 1992}},
                                std::pair<BirthDate, BirthDate>{{20, 9, 1992}, {15, 6, 1990}}}) {
         const Compatibility c = CompatibilityOf(a, b);
-        EXPECT_EQ(c.physical, 100);
-        EXPECT_EQ(c.emotional, 14);
-        EXPECT_EQ(c.intellectual, 82);
+        EXPECT_EQ(c.cycles[bio::kPhysical], 100);
+        EXPECT_EQ(c.cycles[bio::kEmotional], 14);
+        EXPECT_EQ(c.cycles[bio::kIntellectual], 82);
         EXPECT_EQ(c.overall, 65);
     }
 }
@@ -68,10 +69,10 @@ TEST(CompatibilityOf, AWorkedExample) {
 TEST(CompatibilityOf, CountsTheDaysOnTheChartsCalendar) {
     // 1900 has a 29 February here: 28 February 1900 to 1 March 1900 is 2 days, and 23 days from
     // 28 February 1900 is 22 March, not the Gregorian 23rd.
-    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {22, 3, 1900}).physical, 100);
-    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {23, 3, 1900}).physical, 91);
-    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {1, 3, 1900}).emotional,
-              CyclePercent(2, bio::kEmotionalPeriod));
+    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {22, 3, 1900}).cycles[bio::kPhysical], 100);
+    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {23, 3, 1900}).cycles[bio::kPhysical], 91);
+    EXPECT_EQ(CompatibilityOf({28, 2, 1900}, {1, 3, 1900}).cycles[bio::kEmotional],
+              CyclePercent(2, bio::kCycles[bio::kEmotional].period));
 }
 
 TEST(CompatibilityOf, EitherOrderAndTheMeanOfTheUnroundedShares) {
@@ -82,15 +83,13 @@ TEST(CompatibilityOf, EitherOrderAndTheMeanOfTheUnroundedShares) {
                 const BirthDate b{17, 5, 1962};
                 const Compatibility ab = CompatibilityOf(a, b);
                 const Compatibility ba = CompatibilityOf(b, a);
-                EXPECT_EQ(ab.physical, ba.physical);
-                EXPECT_EQ(ab.emotional, ba.emotional);
-                EXPECT_EQ(ab.intellectual, ba.intellectual);
+                EXPECT_EQ(ab.cycles, ba.cycles);
                 EXPECT_EQ(ab.overall, ba.overall);
                 const std::int64_t d = bio::CountDayOfLife(a, 17, 5, 1962);
                 const long double mean =
                     (PhaseDifference(d, 23) + PhaseDifference(d, 28) + PhaseDifference(d, 33)) / 3;
                 EXPECT_EQ(ab.overall, std::lround(mean)) << d << " days apart";
-                EXPECT_EQ(ab.physical, std::lround(PhaseDifference(d, 23)));
+                EXPECT_EQ(ab.cycles[bio::kPhysical], std::lround(PhaseDifference(d, 23)));
             }
         }
     }

@@ -31,7 +31,8 @@ bool CriticalBySine(std::int64_t n, int period) {
 }
 
 TEST(IsCriticalPosition, AgreesWithTheSineAtEveryPositionOfYearsBeforeAndAfterTheBirth) {
-    for (const int period : bio::kCyclePeriods) {
+    for (const bio::CycleEntry& cycle : bio::kCycles) {
+        const int period = cycle.period;
         for (std::int64_t n = -4000; n <= 4000; ++n) {
             EXPECT_EQ(IsCriticalPosition(n, period), CriticalBySine(n, period))
                 << "position " << n << " of " << period;
@@ -59,7 +60,8 @@ TEST(IsCriticalPosition, MarksOneDayForEachZeroOfTheCurve) {
 TEST(IsCriticalPosition, AroundTheBirthDay) {
     // The birth day starts all three at zero; the days next to it are none's, and the
     // positions before the birth mirror those after it on the crossing's other side.
-    for (const int period : bio::kCyclePeriods) {
+    for (const bio::CycleEntry& cycle : bio::kCycles) {
+        const int period = cycle.period;
         EXPECT_TRUE(IsCriticalPosition(0, period));
         EXPECT_FALSE(IsCriticalPosition(1, period));
         EXPECT_FALSE(IsCriticalPosition(-1, period));
@@ -88,11 +90,11 @@ class MonthCriticalDays : public testing::TestWithParam<MonthCase> {};
 TEST_P(MonthCriticalDays, FromTheChartsPhases) {
     const MonthCase& c = GetParam();
     const bio::PeriodDays days = bio::ComputePeriodDays(c.birth, c.month, c.year);
-    const CriticalDays found = CriticalDaysOf(
-        {days.phasePhysical, days.phaseEmotional, days.phaseIntellectual}, days.daysInMonth);
-    EXPECT_EQ(found.physical, c.physical);
-    EXPECT_EQ(found.emotional, c.emotional);
-    EXPECT_EQ(found.intellectual, c.intellectual);
+    const CriticalDays found =
+        CriticalDaysOf({days.phases[0], days.phases[1], days.phases[2]}, days.daysInMonth);
+    EXPECT_EQ(found.cycles[bio::kPhysical], c.physical);
+    EXPECT_EQ(found.cycles[bio::kEmotional], c.emotional);
+    EXPECT_EQ(found.cycles[bio::kIntellectual], c.intellectual);
     EXPECT_EQ(found.doubled, c.doubled);
     EXPECT_EQ(found.triple, c.triple);
 }
@@ -123,13 +125,11 @@ TEST(MonthCriticalDays, AgreeWithTheLinesTheChartDraws) {
     for (std::int32_t year = 1980; year <= 1983; ++year) {
         for (std::int32_t month = 1; month <= 12; ++month) {
             const bio::PeriodDays days = bio::ComputePeriodDays(birth, month, year);
-            const std::array<std::int32_t, 3> phases = {days.phasePhysical, days.phaseEmotional,
-                                                        days.phaseIntellectual};
+            const bio::PerCycle& phases = days.phases;
             const CriticalDays found =
                 CriticalDaysOf({phases[0], phases[1], phases[2]}, days.daysInMonth);
-            const Days* lists[] = {&found.physical, &found.emotional, &found.intellectual};
             for (std::size_t cycle = 0; cycle < 3; ++cycle) {
-                const int period = bio::kCyclePeriods[cycle];
+                const int period = bio::kCycles[cycle].period;
                 Days drawn;
                 for (std::int32_t day = 1; day <= days.daysInMonth; ++day) {
                     const int from = bio::CurveY(phases[cycle] + day - 1, period, 216, 10) - 216;
@@ -138,7 +138,8 @@ TEST(MonthCriticalDays, AgreeWithTheLinesTheChartDraws) {
                         drawn.push_back(day);
                     }
                 }
-                EXPECT_EQ(*lists[cycle], drawn) << month << "/" << year << " cycle " << period;
+                EXPECT_EQ(found.cycles[cycle], drawn)
+                    << month << "/" << year << " cycle " << period;
             }
         }
     }
@@ -146,7 +147,7 @@ TEST(MonthCriticalDays, AgreeWithTheLinesTheChartDraws) {
 
 TEST(CriticalDaysOf, NoDaysNoLists) {
     const CriticalDays none = CriticalDaysOf({0, 0, 0}, 0);
-    EXPECT_TRUE(none.physical.empty() && none.emotional.empty() && none.intellectual.empty() &&
+    EXPECT_TRUE(none.cycles[0].empty() && none.cycles[1].empty() && none.cycles[2].empty() &&
                 none.doubled.empty() && none.triple.empty());
 }
 

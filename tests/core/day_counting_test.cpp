@@ -137,6 +137,27 @@ TEST(Calendar, EveryFourthYearIsLeapCenturiesIncluded) {
     EXPECT_EQ(bio::MonthLength(13), 0);
 }
 
+// The one rule for every birth date a request gives: the month first, then the day, which may
+// run one day past its month's end in any month.
+TEST(BirthDateFaultOf, MonthFirstThenAnyDayUpTo31) {
+    using bio::BirthDateFault;
+    const struct {
+        bio::BirthDate birth;
+        BirthDateFault fault;
+    } cases[] = {
+        {{15, 6, 1980}, BirthDateFault::None},  {{31, 2, 1981}, BirthDateFault::None},
+        {{31, 4, 1990}, BirthDateFault::None},  {{1, 1, 0}, BirthDateFault::None},
+        {{1, 12, 9999}, BirthDateFault::None},  {{0, 6, 1980}, BirthDateFault::Day},
+        {{32, 1, 1980}, BirthDateFault::Day},   {{-1, 1, 1980}, BirthDateFault::Day},
+        {{15, 0, 1980}, BirthDateFault::Month}, {{15, 13, 1980}, BirthDateFault::Month},
+        {{0, 13, 1980}, BirthDateFault::Month}, {{99, 99, 1980}, BirthDateFault::Month},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bio::BirthDateFaultOf(c.birth), c.fault)
+            << c.birth.day << "." << c.birth.month << "." << c.birth.year;
+    }
+}
+
 TEST(Calendar, DaysToYearEndOfTheBirthYear) {
     EXPECT_EQ(bio::DaysToYearEnd({31, 12, 1999}, 1999), 0);
     EXPECT_EQ(bio::DaysToYearEnd({1, 1, 1999}, 1999), 364);

@@ -50,11 +50,10 @@ void ExpectMonthsOfYear(const bio::BirthDate& birth, std::int32_t year) {
     std::int32_t offset = 0;
     for (std::int32_t month = 1; month <= 12; ++month) {
         const bio::PeriodDays days = bio::ComputePeriodDays(birth, month, year);
-        const std::int32_t phases[] = {days.phasePhysical, days.phaseEmotional,
-                                       days.phaseIntellectual};
+        const bio::PerCycle& phases = days.phases;
         for (std::size_t cycle = 0; cycle < 3; ++cycle) {
             const std::vector<std::int32_t> row =
-                bio::ValueRowOf(phases[cycle], bio::kCyclePeriods[cycle], days.daysInMonth);
+                bio::ValueRowOf(phases[cycle], bio::kCycles[cycle].period, days.daysInMonth);
             const std::vector<std::int32_t> part(
                 span.values[cycle].begin() + offset,
                 span.values[cycle].begin() + offset + days.daysInMonth);
@@ -63,7 +62,7 @@ void ExpectMonthsOfYear(const bio::BirthDate& birth, std::int32_t year) {
         const bio::CriticalDays monthly =
             bio::CriticalDaysOf({phases[0], phases[1], phases[2]}, days.daysInMonth);
         std::vector<std::int32_t> physical, triple;
-        for (const std::int32_t day : span.critical.physical) {
+        for (const std::int32_t day : span.critical.cycles[bio::kPhysical]) {
             if (day > offset && day <= offset + days.daysInMonth) {
                 physical.push_back(day - offset);
             }
@@ -73,7 +72,7 @@ void ExpectMonthsOfYear(const bio::BirthDate& birth, std::int32_t year) {
                 triple.push_back(day - offset);
             }
         }
-        EXPECT_EQ(physical, monthly.physical) << month << "/" << year;
+        EXPECT_EQ(physical, monthly.cycles[bio::kPhysical]) << month << "/" << year;
         EXPECT_EQ(triple, monthly.triple) << month << "/" << year;
         offset += days.daysInMonth;
     }

@@ -22,22 +22,21 @@ bool InDays(const std::vector<std::int32_t>& days, std::int32_t day) {
 
 // The critical days of a counted month, and its span of days, against its table.
 void CheckMonthDays(const bio::BirthDate& birth, const bio::CalcState& state) {
-    const std::int32_t phases[] = {state.PhasePhysical, state.PhaseEmotional,
-                                   state.PhaseIntellectual};
+    const bio::PerCycle phases = bio::PhasesOf(state);
     const bio::CriticalDays critical =
         bio::CriticalDaysOf({phases[0], phases[1], phases[2]}, state.DaysInMonth);
-    const std::vector<std::int32_t>* lists[] = {&critical.physical, &critical.emotional,
-                                                &critical.intellectual};
     for (std::size_t cycle = 0; cycle < 3; ++cycle) {
-        const std::vector<std::int32_t>& days = *lists[cycle];
+        const std::vector<std::int32_t>& days = critical.cycles[cycle];
         bio::fuzz::Check(std::is_sorted(days.begin(), days.end()));
         // Two zeros a period: 11.5 to 16.5 days apart, so one to three in a month.
         bio::fuzz::Check(!days.empty() && days.size() <= 3);
         bio::fuzz::Check(days.front() >= 1 && days.back() <= state.DaysInMonth);
     }
     for (std::int32_t day = 1; day <= state.DaysInMonth; ++day) {
-        const int together = InDays(critical.physical, day) + InDays(critical.emotional, day) +
-                             InDays(critical.intellectual, day);
+        int together = 0;
+        for (const std::vector<std::int32_t>& days : critical.cycles) {
+            together += InDays(days, day) ? 1 : 0;
+        }
         bio::fuzz::Check(InDays(critical.doubled, day) == (together == 2));
         bio::fuzz::Check(InDays(critical.triple, day) == (together == 3));
     }
@@ -45,10 +44,10 @@ void CheckMonthDays(const bio::BirthDate& birth, const bio::CalcState& state) {
         bio::SpanDaysOf(birth, {state.PeriodYear, state.PeriodMonth, 1}, state.DaysInMonth);
     for (std::size_t cycle = 0; cycle < 3; ++cycle) {
         bio::fuzz::Check(span.values[cycle] == bio::ValueRowOf(phases[cycle],
-                                                               bio::kCyclePeriods[cycle],
+                                                               bio::kCycles[cycle].period,
                                                                state.DaysInMonth));
     }
-    bio::fuzz::Check(span.critical.physical == critical.physical &&
+    bio::fuzz::Check(span.critical.cycles == critical.cycles &&
                      span.critical.triple == critical.triple);
 }
 
@@ -100,10 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  1 + static_cast<std::int32_t>(size % 12), todayYear};
     const bio::Compatibility ab = bio::CompatibilityOf(birth, partner);
     const bio::Compatibility ba = bio::CompatibilityOf(partner, birth);
-    bio::fuzz::Check(ab.physical == ba.physical && ab.emotional == ba.emotional &&
-                     ab.intellectual == ba.intellectual && ab.overall == ba.overall);
-    const std::int32_t low = std::min({ab.physical, ab.emotional, ab.intellectual});
-    const std::int32_t high = std::max({ab.physical, ab.emotional, ab.intellectual});
+    bio::fuzz::Check(ab.cycles == ba.cycles && ab.overall == ba.overall);
+    const std::int32_t low = *std::min_element(ab.cycles.begin(), ab.cycles.end());
+    const std::int32_t high = *std::max_element(ab.cycles.begin(), ab.cycles.end());
     bio::fuzz::Check(low >= 0 && high <= 100 && ab.overall >= low - 1 && ab.overall <= high + 1);
     return 0;
 }

@@ -225,7 +225,7 @@ TEST(CommitStagedFiles, EachFileOfAGroupLandsOrFailsAlone) {
     // The folder goes, with the staged file in it, before the group is committed.
     ASSERT_TRUE(QDir(disk.filePath(QStringLiteral("gone"))).removeRecursively());
 
-    const std::vector<std::exception_ptr> failures = CommitStagedFiles(files);
+    const std::vector<std::optional<bio::Failure>> failures = CommitStagedFiles(files);
     ASSERT_EQ(failures.size(), files.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_FALSE(failures[i]) << paths[i].toStdString();
@@ -233,11 +233,10 @@ TEST(CommitStagedFiles, EachFileOfAGroupLandsOrFailsAlone) {
             << paths[i].toStdString();
     }
     ASSERT_TRUE(failures.back());
-    try {
-        std::rethrow_exception(failures.back());
-    } catch (const FileWriteError& e) {
-        EXPECT_EQ(e.what(), "Cannot create file " + lost.toStdString());
-    }
+    // The message with the system's reason, as the tools report it.
+    EXPECT_TRUE(failures.back()->text.startsWith(QStringLiteral("Cannot create file ") + lost +
+                                                 QStringLiteral(": ")))
+        << failures.back()->text.toStdString();
     files.clear();
     std::size_t entries = 0;
     for (const QString& folder : folders) {

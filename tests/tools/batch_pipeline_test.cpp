@@ -775,17 +775,7 @@ TEST(FailureTest, CaughtFailureSaysWhatWentWrong) {
         } catch (...) {
             EXPECT_EQ(bio::CaughtFailure().text, QString::fromUtf8(c.text));
         }
-        std::exception_ptr thrown;
-        try {
-            c.thrower();
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        const std::optional<bio::Failure> handedOver = bio::FailureOf(thrown);
-        ASSERT_TRUE(handedOver);
-        EXPECT_EQ(handedOver->text, QString::fromUtf8(c.text));
     }
-    EXPECT_FALSE(bio::FailureOf(nullptr));
 }
 
 // RenderRow, with no pipeline around it.
@@ -828,6 +818,24 @@ TEST_F(RenderRowTest, AMonthIsTheChartTheRendererDraws) {
     EXPECT_EQ(drawn.charts[0].bytes, bio::EncodeChart(expected, bio::ChartFileFormat::Png));
     EXPECT_EQ(drawn.charts[0].path, QStringLiteral("c.png"));
     EXPECT_TRUE(drawn.charts[0].json.contains("\"row\":7")) << drawn.charts[0].json.constData();
+}
+
+// Without a file a request's JSON needs no chart: nothing is drawn on the context's raster, and
+// each line is the one a drawn chart of the same month gets.
+TEST_F(RenderRowTest, JsonWithoutAFileDrawsNothing) {
+    const RenderedRow alone = RenderRow(Request(99, {}), settings_, context_);
+    ASSERT_FALSE(alone.failure) << alone.failure->text.toStdString();
+    EXPECT_TRUE(context_.raster.isNull()) << "no chart drawn";
+    RenderContext drawing;
+    const RenderedRow drawn = RenderRow(Request(99, QStringLiteral("c.png")), settings_, drawing);
+    ASSERT_FALSE(drawn.failure);
+    ASSERT_EQ(alone.charts.size(), 12U);
+    ASSERT_EQ(drawn.charts.size(), 12U);
+    for (std::size_t i = 0; i < 12; ++i) {
+        EXPECT_TRUE(alone.charts[i].bytes.empty());
+        EXPECT_FALSE(drawn.charts[i].bytes.empty());
+        EXPECT_EQ(alone.charts[i].json, drawn.charts[i].json) << i;
+    }
 }
 
 TEST_F(RenderRowTest, PeriodNinetyNineGivesTwelveNamedMonths) {

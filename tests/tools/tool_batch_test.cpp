@@ -355,4 +355,73 @@ TEST_F(Batch, PatternWithoutRowNumberIsAUsageError) {
     EXPECT_TRUE(withFields.err.contains("--day cannot be combined with --batch"));
 }
 
+// A single run is a batch of one row: the same files, the same lines on both streams apart from
+// the row's number, the same exit status, for a month, all twelve, a partner, and a month that
+// cannot be written. The batch's pattern d{n}/c.png is the single run's d1/c.png for row 1.
+TEST(BatchOfOne, SaysAndWritesWhatTheSingleRunDoes) {
+    struct Case {
+        const char* name;
+        const char* periodMonth;
+        const char* partner;  // day,month,year or empty
+        const char* folder;   // made where the charts go, in the way of that file
+    };
+    const Case cases[] = {
+        {"a month", "3", "", ""},
+        {"all twelve", "99", "", ""},
+        {"a partner", "99", "1,2,1990", ""},
+        {"a month that cannot be written", "99", "", "d1/c-04.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir single;
+        QTemporaryDir batch;
+        for (const QTemporaryDir* dir : {&single, &batch}) {
+            ASSERT_TRUE(QDir(dir->path()).mkpath(QStringLiteral("d1")));
+            if (*c.folder != '\0') {
+                ASSERT_TRUE(QDir(dir->path()).mkpath(QString::fromLatin1(c.folder)));
+            }
+        }
+        const QStringList partner = QString::fromLatin1(c.partner).split(QLatin1Char(','));
+        QString options = bio::test::ShellRequest(QString::fromLatin1(c.periodMonth));
+        if (*c.partner != '\0') {
+            options += QStringLiteral(" --partner-day %1 --partner-month %2 --partner-year %3")
+                           .arg(partner[0], partner[1], partner[2]);
+        }
+        const ToolRun one = bio::test::RunShell(
+            QStringLiteral("$TOOL %1 --json -o d1/c.png").arg(options), single.path());
+        QFile csv(batch.filePath(QStringLiteral("in.csv")));
+        ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+        csv.write(QStringLiteral("day,month,year,name,maiden,period_month,period_year,partner_day,"
+                                 "partner_month,partner_year\n15,6,1980,Ab Cd,Ef,%1,2000,%2\n")
+                      .arg(QString::fromLatin1(c.periodMonth), *c.partner != '\0'
+                                                                   ? QString::fromLatin1(c.partner)
+                                                                   : QStringLiteral(",,"))
+                      .toUtf8());
+        csv.close();
+        const ToolRun row = bio::test::RunShell(
+            QStringLiteral("$TOOL --batch in.csv --today 2024-06-01 --json -o 'd{n}/c.png'"),
+            batch.path());
+
+        EXPECT_EQ(row.exitCode, one.exitCode) << one.err.constData() << row.err.constData();
+        QByteArray err = one.err;
+        err.replace("biorhythm-render: ", "biorhythm-render: row 1: ");
+        EXPECT_EQ(row.err, err);
+        QByteArray out = one.out;
+        QByteArray rowOut = row.out;
+        rowOut.replace(",\"row\":1", "");
+        EXPECT_EQ(rowOut, out);
+        EXPECT_FALSE(out.isEmpty());
+        const QStringList files =
+            QDir(single.filePath(QStringLiteral("d1"))).entryList(QDir::Files);
+        EXPECT_EQ(QDir(batch.filePath(QStringLiteral("d1"))).entryList(QDir::Files), files);
+        EXPECT_FALSE(files.isEmpty());
+        for (const QString& file : files) {
+            QFile a(single.filePath(QStringLiteral("d1/") + file));
+            QFile b(batch.filePath(QStringLiteral("d1/") + file));
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), b.readAll()) << file.toStdString();
+        }
+    }
+}
+
 }  // namespace

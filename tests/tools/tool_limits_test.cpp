@@ -300,12 +300,12 @@ TEST_F(ToolLimits, AnySignalLeavesNoTemporaryFileOfAReplacingBatch) {
 // closes it, so that the shell's prompt does not start after "charts/s". `script` gives the batch
 // a terminal of its own. Files take their names a group at a time (up to 512), and the progress
 // tells of a group's rows once its files have them, so the signal waits for a file of a later
-// group.
+// group, however long a busy machine takes to write it.
 TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
     WriteRows(2000);
     const ToolRun run = RunShell(
         QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 -o c{n}.png "
-                       "--jobs 2 & pid=$!; for i in $(seq 6000); do [ -e c1200.png ] && break; "
+                       "--jobs 2 & pid=$!; while kill -0 $pid && [ ! -e c1200.png ]; do "
                        "sleep 0.01; done; "
                        "kill -TERM $pid; wait $pid; echo \" exit=$?\"' /dev/null"),
         dir_.path());

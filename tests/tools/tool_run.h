@@ -17,10 +17,11 @@ struct ToolRun {
     QByteArray err;
 };
 
-// Waits for a started process and collects what it wrote.
+// Waits for a started process and collects what it wrote. The bound only catches a run that
+// hangs: a sanitizer build on a busy machine takes minutes for what takes seconds elsewhere.
 inline ToolRun Finished(QProcess& process) {
     process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
+    if (!process.waitForFinished(600000)) {
         return {};
     }
     ToolRun run;

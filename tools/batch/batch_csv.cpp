@@ -43,8 +43,8 @@ BatchReader::BatchReader(std::FILE* file, const QString& fileName)
     csv_set_space_func(&parser_, NoSpaces);
     csv_set_realloc_func(&parser_, BoundedRealloc);
     // libcsv grows a field's buffer by this much at a time; its default of 128 bytes makes a
-    // long field cost a copy of all of it every 128 bytes (seconds for 1 MiB where realloc
-    // cannot grow in place, as under AddressSanitizer).
+    // long field cost a copy of all of it every 128 bytes, which grows with the square of its
+    // length where realloc cannot grow in place (as under AddressSanitizer).
     csv_set_blk_size(&parser_, kReadSize);
     csv_set_free_func(&parser_, std::free);
     try {

@@ -13,7 +13,7 @@ namespace {
 // row's result is not held back long; beyond this size groups gained nothing more.
 constexpr std::size_t kGroupFiles = 512;
 // Groups a window on a disk holds room for: the drawers fill the next ones while the delivering
-// threads commit. The commits are what a batch on a disk waits for, so the room evens out their
+// thread commits. The commits are what a batch on a disk waits for, so the room evens out their
 // uneven lengths.
 constexpr std::size_t kGroupsInFlight = 8;
 // Where the open-file limit leaves room for fewer, groups are made smaller so that this many
@@ -45,7 +45,7 @@ BatchPlan Sized(int drawers, BatchCaller caller, bool onDisk, std::size_t open, 
     const std::size_t drawing = 2 * static_cast<std::size_t>(plan.drawers) + 2;
     if (onDisk) {
         // On a disk also room for several groups, so that the drawers go on filling groups while
-        // the delivering threads wait for flushes; as staged files stay open until their commit,
+        // the delivering thread waits for flushes; as staged files stay open until their commit,
         // the window also keeps within the limit of open files.
         plan.stageRoom = open;
         plan.group = std::clamp<std::size_t>(
@@ -78,7 +78,7 @@ BatchPlan PlanForDrawers(int drawers, BatchCaller caller, BatchFiles files, bool
 BatchPlan PlanBatch(int jobs, int rows, BatchFiles files, const SystemFacts& facts) {
     // The calling thread reads and shapes the rows, a small part of a drawer's work each. Where
     // files are written whole it draws too while the window is full, as one of the jobs; on a
-    // disk the delivering threads' commits need its core, and one drawer fewer for every eight
+    // disk the delivering thread's commits need its core, and one drawer fewer for every eight
     // cores leaves them room. A single job keeps a drawer of its own, so that the reading goes
     // on beside it.
     const bool onDisk = files == BatchFiles::OnDisk;

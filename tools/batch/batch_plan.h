@@ -34,7 +34,7 @@ struct BatchPlan {
     std::size_t window = 1;     // charts between being added and being handed over, at most
     std::size_t group = 0;      // staged files one commit puts in place at most; 0: none staged
     std::size_t stageRoom = 0;  // files a row may hold staged at once (else it writes them whole)
-    int deliverers = 0;         // threads of their own that commit and hand over (0 or 1)
+    int deliverers = 0;         // a thread of its own that commits and hands over (0 or 1)
 };
 
 // The plan for `jobs` rows drawn at once (0: the default) over `rows` rows. --jobs counts the

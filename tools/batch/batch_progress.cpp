@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tools/signal_exit.h"
+#include "tools/tool_messages.h"
 
 namespace bio {
 
@@ -19,18 +20,18 @@ void BatchProgress::Update(int rows, int charts, bool last) {
     }
     lastShown_ = clock_.elapsed();
     const double seconds = static_cast<double>(std::max<qint64>(clock_.elapsed(), 1)) / 1000.0;
-    io_.WriteErr(QStringLiteral("\r\x1b[Kbiorhythm-render: %1/%2 rows, %3 charts/s%4")
-                     .arg(rows)
-                     .arg(total_)
-                     .arg(charts / seconds, 0, 'f', 0)
-                     .arg(last ? QStringLiteral("\n") : QString())
-                     .toUtf8());
+    ShowProgressLine(io_,
+                     QStringLiteral("%1/%2 rows, %3 charts/s")
+                         .arg(rows)
+                         .arg(total_)
+                         .arg(charts / seconds, 0, 'f', 0),
+                     last);
     SetErrorLineOpen(!last);
 }
 
 void BatchProgress::Clear() {
     if (shown_) {
-        io_.WriteErr("\r\x1b[K");
+        ClearProgressLine(io_);
         SetErrorLineOpen(false);
     }
 }

@@ -1,7 +1,6 @@
 #include "tools/batch/batch_run.h"
 
 #include <sys/stat.h>
-#include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -16,8 +15,8 @@
 #include "output/files/file_writer.h"
 #include "output/files/name_target.h"
 #include "request/chart_months.h"
-#include "request/chart_request.h"
 #include "request/render_row.h"
+#include "request/row_check.h"
 #include "request/usage_error.h"
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
@@ -26,6 +25,7 @@
 #include "tools/batch/batch_progress.h"
 #include "tools/batch/batch_shard.h"
 #include "tools/batch/system_probes.h"
+#include "tools/row_road.h"
 #include "tools/tool_messages.h"
 
 namespace bio {
@@ -110,27 +110,13 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
     RowResult refused;
     std::optional<RowRequest> accepted;
     try {
-        const EntryTexts request = BatchReader::RequestOf(columns, record);
-        RequestOutcome outcome = ReadChartRequest(request, FieldNaming::Columns);
-        std::optional<BirthDate> partner;
-        if (outcome.accepted) {
-            try {
-                partner =
-                    PartnerBirthOf(BatchReader::PartnerOf(columns, record), FieldNaming::Columns);
-            } catch (const FieldError& e) {
-                refused.failures.push_back({QString::fromUtf8(e.what())});
-            }
-        }
-        QString path;
-        if (!outcome.accepted) {
-            for (const QString& reason : outcome.refusal) {
-                refused.failures.push_back({reason});
-            }
-        } else if (!refused.failures.empty()) {
-            // the partner's date is refused
-        } else if (!settings.pattern.isEmpty()) {
-            path = BatchFileName(settings.pattern, row, settings.digits);
-            const QStringList paths = ChartPaths(*outcome.accepted, path);
+        CheckedRow checked =
+            CheckRow(BatchReader::RequestOf(columns, record),
+                     BatchReader::PartnerOf(columns, record), FieldNaming::Columns);
+        refused.failures = std::move(checked.refusal);
+        if (checked.accepted && !settings.pattern.isEmpty()) {
+            checked.accepted->path = BatchFileName(settings.pattern, row, settings.digits);
+            const QStringList paths = ChartPaths(checked.accepted->state, checked.accepted->path);
             const auto input = std::find_if(paths.begin(), paths.end(), [&](const QString& file) {
                 return IsTheOpenFile(file, settings.inputDescriptor);
             });
@@ -141,15 +127,9 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                 refused.failures.push_back({std::move(refusal)});
             }
         }
-        if (refused.failures.empty()) {
-            accepted = RowRequest{*outcome.accepted,
-                                  FieldText(request.I_Meno),
-                                  FieldText(request.I_Rodne),
-                                  path,
-                                  -1,
-                                  row,
-                                  nullptr,
-                                  partner};
+        if (checked.accepted && refused.failures.empty()) {
+            accepted = std::move(checked.accepted);
+            accepted->row = row;
             accepted->glyphs = glyphs.For({accepted->name, accepted->maiden});
         }
     } catch (...) {
@@ -203,37 +183,19 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.pattern = batch.output.output;
     settings.digits = DigitsOf(count.rows);
     settings.inputDescriptor = fileno(input.file.get());
-    settings.charts.format = batch.output.format.value_or(ChartFileFormat::Png);
-    settings.charts.json = batch.output.json;
-    settings.charts.today = batch.output.today.value_or(QDate::currentDate());
-    settings.charts.locale = QLocale::system();
-    settings.charts.pdfCreated = batch.output.pdfCreated;
+    settings.charts = RowSettingsOf(batch.output);
     const int rows = RowsInShard(count.rows, batch.shard);
     const BatchPlan plan = PlanBatch(batch.jobs, rows, FilesOf(settings), ProbeSystem());
 
     BatchProgress progress(io, rows);
+    RowReport report(io, &progress);
     int rowsDone = 0;
     int charts = 0;
-    bool anyFailed = false;
-    bool outputLost = false;
+    bool changed = false;
     const auto onResult = [&](int row, const RowResult& result) {
         ++rowsDone;
         charts += result.charts;
-        if (!result.failures.empty()) {
-            anyFailed = true;
-            progress.Clear();
-            ReportRowFailures(io, row, result.failures);
-        }
-        if (!result.json.isEmpty() && !outputLost) {
-            try {
-                progress.ClearBeforeOutput();
-                io.WriteOut(result.json);
-            } catch (const std::exception&) {
-                outputLost = true;
-                progress.Clear();
-                ReportFailure(io, CaughtFailure());
-            }
-        }
+        report.Report(row, result);
         progress.Update(rowsDone, charts, false);
     };
     {
@@ -271,11 +233,11 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
                                  .arg(count.rows)
                                  .arg(rowsRead > count.rows ? QStringLiteral("more")
                                                             : QString::number(rowsRead))});
-            anyFailed = true;
+            changed = true;
         }
     }
     progress.Update(rowsDone, charts, true);
-    return anyFailed || outputLost ? kExitFailed : kExitOk;
+    return changed || report.AnyFailed() || report.OutputLost() ? kExitFailed : kExitOk;
 }
 
 }  // namespace bio

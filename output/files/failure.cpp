@@ -1,19 +1,15 @@
-#include "request/failure.h"
+#include "output/files/failure.h"
 
+#include <exception>
 #include <new>
 
 #include "output/files/file_writer.h"
 
 namespace bio {
 
-namespace {
-
-// Needs no allocation: the text of running out of memory cannot fail to be made.
 Failure OutOfMemory() noexcept {
     return {QStringLiteral("out of memory")};
 }
-
-}  // namespace
 
 Failure CaughtFailure() noexcept {
     try {
@@ -34,17 +30,6 @@ Failure CaughtFailure() noexcept {
         }
     } catch (...) {
         return OutOfMemory();  // making the text ran out of memory
-    }
-}
-
-std::optional<Failure> FailureOf(const std::exception_ptr& failure) noexcept {
-    if (!failure) {
-        return std::nullopt;
-    }
-    try {
-        std::rethrow_exception(failure);
-    } catch (...) {
-        return CaughtFailure();
     }
 }
 
