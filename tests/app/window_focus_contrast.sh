@@ -40,12 +40,18 @@ await_settled() {
     done
 }
 
+# The screen's area of BOX (left top right bottom in the window), as import's -crop takes it.
+crop_of() {
+    echo "$(($3 - $1))x$(($4 - $2))+$(($1 + X))+$(($2 + Y))"
+}
+
 # Prints the contrast of the mark in BOX (left top right bottom in the window) between the
 # screen once the box has changed from UNFOCUSED and settled, and UNFOCUSED. A box that never
 # changes is a control that never shows its focus: the wait ends when the test's time is up.
 mark_contrast() {
     local unfocused=$1 left=$(($2 + X)) top=$(($3 + Y)) right=$(($4 + X)) bottom=$(($5 + Y))
-    local crop="$((right - left))x$((bottom - top))+$left+$top"
+    local crop
+    crop=$(crop_of "$2" "$3" "$4" "$5")
     convert "$unfocused" -crop "$crop" -alpha off -depth 8 "rgb:$work/unfocused.rgb"
     until grab "$crop" "$work/now.rgb" && ! cmp -s "$work/now.rgb" "$work/unfocused.rgb"; do :; done
     await_settled "$crop"
@@ -63,10 +69,11 @@ for style in Fusion Adwaita Adwaita-Dark; do
     xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # The birth-day field has the focus: the name field and "Prepocitaj" do not. The screen is
-    # black where the window is not drawn yet; once drawn, it settles.
+    # black where the window is not drawn yet; once drawn, the two controls' boxes settle.
     until [ "$(import -window root -crop "1x1+$((X + 5))+$((Y + 5))" -depth 8 txt:- |
         grep -o '#[0-9A-F]\{6\}')" != "#000000" ]; do :; done
-    await_settled "${WIDTH}x${HEIGHT}+$X+$Y"
+    await_settled "$(crop_of "${field_box[@]}")"
+    await_settled "$(crop_of "${button_box[@]}")"
     import -window root "$work/unfocused.png"
     xdotool key Tab Tab Tab
     field=$(mark_contrast "$work/unfocused.png" "${field_box[@]}")
