@@ -11,11 +11,11 @@ VERSION     := $(shell sed -n 's/^project.biorhythm VERSION \([0-9.]*\) .*/\1/p'
 DIST_DIR    ?= $(BUILD_DIR)
 
 # Debian's packages only, in four sets, so that a first `make run` installs the least.
-# Building and running the two programs.
+# Building and running the programs (Boost.Beast's headers for the HTTP service).
 RUN_PACKAGES := \
 	build-essential cmake ninja-build pkg-config \
 	qt6-base-dev libjpeg62-turbo-dev libcsv-dev libfontconfig-dev fonts-liberation2 \
-	qt6-translations-l10n
+	qt6-translations-l10n libboost-dev
 # `make package`: dpkg-shlibdeps works out Depends; CPack's DEB generator finds binaries with file.
 PACKAGE_PACKAGES := dpkg-dev file
 # `make test`: GoogleTest, clang for the sanitizer build and the fuzzers, clang-format, an X
@@ -25,8 +25,9 @@ PACKAGE_PACKAGES := dpkg-dev file
 # Qt's Wayland plugin, GNOME's Adwaita styles, time zones for the PDF dates, the desktop entry
 # checker, AppStream's validator and catalog composer, manual-page and Debian package checkers,
 # GNU parallel for the sharded batch, strace for the order of its writes, acl and attr for the
-# ACLs and extended attributes a replaced file keeps, and gdb to change a batch file between its
-# two readings.
+# ACLs and extended attributes a replaced file keeps, gdb to change a batch file between its
+# two readings, bindfs for a file system (FUSE) without files that have no name, curl, the HTTP
+# service's client, and PyYAML to read its Kubernetes manifest.
 TEST_PACKAGES := \
 	$(PACKAGE_PACKAGES) \
 	libgtest-dev clang libclang-rt-14-dev clang-format libjpeg-turbo-progs \
@@ -34,9 +35,11 @@ TEST_PACKAGES := \
 	cups cups-client cups-bsd printer-driver-cups-pdf \
 	dbus at-spi2-core systemd tzdata \
 	orca speech-dispatcher openbox weston qt6-wayland adwaita-qt6 \
-	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb
-# `make bench`: Google Benchmark, and GNU time for the peak memory of whole processes.
-BENCH_PACKAGES := libbenchmark-dev time
+	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
+	bindfs curl python3-yaml
+# `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, and wrk, the
+# HTTP service's load.
+BENCH_PACKAGES := libbenchmark-dev time wrk
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -16,7 +16,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
      ""
      "The companion program biorhythm-render writes the same charts as PNG,"
      "JPEG or PDF files without a display, for scripts, also many at once"
-     "from a CSV file.")
+     "from a CSV file. biorhythm-serve draws them over HTTP, with systemd"
+     "units that are installed but not enabled.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Strips the programs; the install rules also drop their .comment section then.
 set(CPACK_STRIP_FILES ON)

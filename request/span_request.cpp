@@ -20,9 +20,11 @@ QString OptionName(const RequestField& field) {
 }
 
 // YYYY-MM-DD of a day of the chart's calendar, where 1900 has a 29 February as every year
-// divisible by 4 does.
+// divisible by 4 does. Anchored at the text's very end: "$" would also match before a final line
+// feed.
 CalendarDate DateOf(const CommandLine& line, const QString& option) {
-    static const QRegularExpression kShape(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
+    static const QRegularExpression kShape(
+        QStringLiteral("\\A([0-9]{4})-([0-9]{2})-([0-9]{2})\\z"));
     const QString text = line.Value(option);
     const QRegularExpressionMatch match = kShape.match(text);
     CalendarDate date;

@@ -91,6 +91,7 @@ class RealIo final : public ToolIo {
         files.reserve(saves.size());
         for (const std::unique_ptr<PendingSave>& save : saves) {
             files.push_back(std::move(static_cast<StagedSave&>(*save).file));
+            files.back().chain = static_cast<std::uint64_t>(save->row);
         }
         return CommitStagedFiles(files);
     }

@@ -52,9 +52,10 @@ ChartFileFormat OutputFormatOf(const OutputSettings& options) {
 }
 
 // Exactly YYYY-MM-DD of a real day: Qt's ISO reading alone would take "2024-06-01x" and
-// "2024-06-01T25:99".
+// "2024-06-01T25:99". The patterns here end at "\\z", as "$" also matches before a final line
+// feed.
 QDate TodayOf(const QString& text) {
-    static const QRegularExpression kShape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    static const QRegularExpression kShape(QStringLiteral("\\A[0-9]{4}-[0-9]{2}-[0-9]{2}\\z"));
     const QDate date = kShape.match(text).hasMatch()
                            ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
                            : QDate();
@@ -71,7 +72,7 @@ std::optional<QDateTime> SourceDateEpoch() {
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]{1,12}$"));
+    static const QRegularExpression kDigits(QStringLiteral("\\A[0-9]{1,12}\\z"));
     const QDateTime when = kDigits.match(text).hasMatch()
                                ? QDateTime::fromSecsSinceEpoch(text.toLongLong(), QTimeZone::utc())
                                : QDateTime();

@@ -1,8 +1,17 @@
 #include "tools/render_program.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "chart/assets/chart_template.h"
@@ -15,9 +24,46 @@
 
 namespace {
 
+// The descriptors Qt's start and fontconfig hold open at once, with a margin: with fewer, the
+// platform plugin fails to load (and Qt blames the installation), or fontconfig cannot read its
+// configuration and the chart is drawn in another font.
+constexpr int kStartFiles = 4;
+
+// The descriptors this process may still open, counted only where the limit is low (above it, a
+// failed start is not theirs); -1 when it is not.
+int FreeDescriptors(rlim_t& limit) {
+    struct rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur > 1024) {
+        return -1;
+    }
+    limit = files.rlim_cur;
+    int free = 0;
+    for (int fd = 0; std::cmp_less(fd, files.rlim_cur); ++fd) {
+        free += fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    }
+    return free;
+}
+
+QString TooFewFiles(rlim_t limit) {
+    return QStringLiteral("too few files can be opened (ulimit -n is %1)").arg(limit);
+}
+
 // Qt's own notices (a missing XDG_RUNTIME_DIR, say) mean nothing to a script's user and would
-// mix with the tool's messages; only its critical and fatal ones get through.
+// mix with the tool's messages; only its critical and fatal ones get through, but for those of
+// the runtime folder, which the offscreen platform never uses.
 void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: "))) {
+        return;
+    }
+    if (type == QtFatalMsg) {
+        // With too few descriptors the platform plugin cannot be loaded, and Qt would send the
+        // user to reinstall the program; say what is short, as for memory.
+        rlim_t limit = 0;
+        if (const int free = FreeDescriptors(limit); free >= 0 && free < 2 * kStartFiles) {
+            bio::ProcessIo().WriteErr("biorhythm-render: " + TooFewFiles(limit).toUtf8() + '\n');
+            std::_Exit(bio::kExitFailed);
+        }
+    }
     if (type == QtCriticalMsg || type == QtFatalMsg) {
         bio::ReportQtMessage(bio::ProcessIo(), message);
     }
@@ -27,6 +73,30 @@ void QtMessages(QtMsgType type, const QMessageLogContext&, const QString& messag
         std::_Exit(bio::kExitFailed);
     }
 }
+
+// The folder Qt makes for itself in TMPDIR when XDG_RUNTIME_DIR names none it can use, although
+// the offscreen platform keeps nothing there. Removed after Qt's start when that start made it,
+// so that a run leaves nothing behind.
+class RuntimeFolderCleanup {
+  public:
+    RuntimeFolderCleanup() {
+        const struct passwd* user = getpwuid(geteuid());
+        folder_ = QFile::encodeName(QDir::tempPath()) + "/runtime-" + (user ? user->pw_name : "");
+        struct stat status;
+        existed_ = lstat(folder_.constData(), &status) == 0;
+    }
+    ~RuntimeFolderCleanup() {
+        if (!existed_) {
+            rmdir(folder_.constData());  // only while empty, as Qt made it
+        }
+    }
+    RuntimeFolderCleanup(const RuntimeFolderCleanup&) = delete;
+    RuntimeFolderCleanup& operator=(const RuntimeFolderCleanup&) = delete;
+
+  private:
+    QByteArray folder_;
+    bool existed_ = false;
+};
 
 }  // namespace
 
@@ -67,6 +137,12 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
         bio::ReportFailure(io, bio::OutOfMemory());
         return bio::kExitFailed;
     }
+    // Too few open files is said as such too, before Qt's start fails on it.
+    rlim_t limit = 0;
+    if (const int free = FreeDescriptors(limit); free >= 0 && free < kStartFiles) {
+        bio::ReportError(io, {TooFewFiles(limit)});
+        return bio::kExitFailed;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -74,7 +150,9 @@ int RenderProgram(int argc, char** argv, ToolIo& io) {
     FontConfigPreload fonts;  // after the signals are blocked: the thread inherits that
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    std::optional<RuntimeFolderCleanup> runtimeFolder(std::in_place);
     QGuiApplication app(qtArgc, qtArgv);
+    runtimeFolder.reset();
     // Fontconfig's thread most often still loads here: the chart's raster is made meanwhile, so
     // that mapping its memory (a page fault a page, slow in a virtual machine) is off the chart's
     // time.

@@ -22,6 +22,9 @@ inline std::span<const unsigned char> BytesOf(const QByteArray& text) {
 class PendingSave {
   public:
     virtual ~PendingSave() = default;
+    // The saves of one row (its number here; 0 for none) are put in place in the order given to
+    // CommitSaves, and none after one that fails: a row stops at the month it cannot write.
+    int row = 0;
 };
 
 // Everything the command-line renderer does to the world outside: its two streams, the chart

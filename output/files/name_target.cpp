@@ -72,6 +72,23 @@ int DescriptorNamed(const QByteArray& name) {
     return last.toInt();
 }
 
+// Whether the kernel would follow `link` (whose lstat is `status`) for this process when its
+// links are protected (fs.protected_symlinks, on in Debian): in a sticky folder that everyone
+// may write, such as /tmp, only a link of the one who follows it or of the folder's owner. The
+// writer follows links itself, so the kernel never gets to ask; else anyone could plant a link
+// there that makes root replace a file of its choosing.
+bool MayFollowLink(const QByteArray& link, const struct stat& status) {
+    if (status.st_uid == geteuid()) {
+        return true;
+    }
+    struct stat folder;
+    if (stat(FolderOf(link).constData(), &folder) != 0) {
+        return false;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || status.st_uid == folder.st_uid;
+}
+
 }  // namespace
 
 QByteArray FolderOf(const QByteArray& osPath) {
@@ -99,6 +116,10 @@ std::optional<NameTarget> ResolveName(const QByteArray& osPath) {
         result.statError = 0;
         if (!S_ISLNK(result.status.st_mode)) {
             return result;
+        }
+        if (!MayFollowLink(result.path, result.status)) {
+            errno = EACCES;
+            return std::nullopt;
         }
         QByteArray text;
         if (hops == kMaxLinkHops) {

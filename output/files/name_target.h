@@ -36,8 +36,10 @@ struct NameTarget {
 };
 
 // Follows the links of `osPath` (relative ones count from the folder holding the link), at most
-// as many as the kernel would. Empty with errno set (ELOOP for too many links) when a link
-// cannot be read or followed.
+// as many as the kernel would, and only those the kernel would when it protects links: in a
+// sticky folder that everyone may write (/tmp), a link is followed only when it belongs to this
+// process's user or to the folder's owner. Empty with errno set (ELOOP for too many links,
+// EACCES for a link that is not followed) when a link cannot be read or followed.
 std::optional<NameTarget> ResolveName(const QByteArray& osPath);
 
 // ResolveName for the writer, where `path` is `osPath` as the user gave it: throws

@@ -9,6 +9,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <map>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -59,6 +63,36 @@ void RequireWritableFolder(const QString& path, const QByteArray& folder) {
     }
 }
 
+// A staged file given to a function that does not take it in its state: a broken order of
+// calls, which would write or remove the wrong file if it went on.
+void RequireState(const StagedFile& file, std::initializer_list<StagedFile::State> states,
+                  const char* function) {
+    if (std::find(states.begin(), states.end(), file.state) == states.end()) {
+        std::fprintf(stderr, "%s: a staged file in state %d\n", function,
+                     static_cast<int>(file.state));
+        std::abort();
+    }
+}
+
+// Held while a file of the process has a temporary name, so that one at a time has: a SIGKILL
+// leaves at most that one behind.
+std::mutex& NamingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Removes what a file that will not be placed has made; its target stays as it was.
+void Drop(StagedFile& file) {
+    if (file.fd >= 0) {
+        close(std::exchange(file.fd, -1));
+    }
+    if (!file.tempName.isEmpty()) {
+        RemoveTemporaryFile(std::exchange(file.tempName, {}));
+    }
+    file.held = {};
+    file.state = StagedFile::State::Removed;
+}
+
 // Whether syncfs returns the write-back errors of the file system since the descriptor was
 // opened: Linux does from 5.8; before, it always returned 0.
 bool SyncfsReportsErrors() {
@@ -72,13 +106,20 @@ bool SyncfsReportsErrors() {
     return reports;
 }
 
-// One syncfs for each file system the open files are on, through the file opened first there,
-// whose descriptor has seen every write-back of the others since. False when a file's file
-// system is not known or a syncfs fails.
+bool IsUnnamed(const StagedFile& file) {
+    return file.state == StagedFile::State::Unnamed;
+}
+
+// One syncfs for each file system the unnamed files are on, through the file opened first
+// there, whose descriptor has seen every write-back of the others since. False when a file's
+// file system is not known or a syncfs fails.
 bool SyncFileSystems(std::span<StagedFile> files) {
     std::vector<std::pair<dev_t, std::size_t>> first;  // a file system, its earliest file
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].fd < 0 || !files[i].device) {
+        if (!IsUnnamed(files[i])) {
+            continue;
+        }
+        if (!files[i].device) {
             return false;
         }
         const dev_t device = *files[i].device;
@@ -98,15 +139,20 @@ bool SyncFileSystems(std::span<StagedFile> files) {
     return true;
 }
 
-// Gives a flushed file with no name a temporary name beside its target, for the rename that
-// follows at once, and closes it.
-void NameUnnamedFile(StagedFile& file) {
-    file.tempName = MakeTemporaryName(file.target, file.path, [&](const QByteArray& name) {
-        return LinkUnnamedFile(file.fd, name);
-    });
-    // Its bytes are flushed, or live in memory: the close has nothing left to report.
-    close(std::exchange(file.fd, -1));
-    file.unnamed = false;
+// Throws unless whatever is at the target now may be replaced; true when a file is there, with
+// its lstat in `existing`. A link made there since the staging is not followed.
+bool ReplaceableNow(const StagedFile& file, struct stat& existing) {
+    if (lstat(file.target.constData(), &existing) != 0) {
+        if (errno != ENOENT) {
+            ThrowCannotCreate(file.path);
+        }
+        return false;
+    }
+    if (S_ISLNK(existing.st_mode)) {
+        ThrowCannotCreate(file.path, SystemReason(EEXIST));  // a link made meanwhile
+    }
+    RequireReplaceable(file.path, file.target, existing);
+    return true;
 }
 
 // Gives a staged file with no name its target's name; or, when a file of that name was made
@@ -115,20 +161,16 @@ void NameUnnamedFile(StagedFile& file) {
 bool LinkUnderTarget(StagedFile& file) {
     if (LinkUnnamedFile(file.fd, file.target)) {
         close(std::exchange(file.fd, -1));
-        file.unnamed = false;
         return true;
     }
     if (errno != EEXIST) {
         ThrowCannotCreate(file.path);
     }
     struct stat existing;
-    if (lstat(file.target.constData(), &existing) != 0) {
+    if (!ReplaceableNow(file, existing)) {
+        errno = EEXIST;  // it came and went: the name is not known to be free
         ThrowCannotCreate(file.path);
     }
-    if (S_ISLNK(existing.st_mode)) {
-        ThrowCannotCreate(file.path, SystemReason(EEXIST));  // a link made meanwhile
-    }
-    RequireReplaceable(file.path, file.target, existing);
     // What it takes over is flushed with the file, as a file replaced from the start has it.
     if (!TakeOverAttributes(file.fd, file.target, existing)) {
         ThrowCannotCreate(file.path);
@@ -139,29 +181,85 @@ bool LinkUnderTarget(StagedFile& file) {
     return false;
 }
 
+// Renames the file of `file.tempName` over the target; the naming lock is held.
+void RenameOverTarget(StagedFile& file) {
+    if (rename(file.tempName.constData(), file.target.constData()) != 0) {
+        ThrowCannotCreate(file.path);
+    }
+    ForgetTemporaryFile(std::exchange(file.tempName, {}));
+}
+
+// A flushed unnamed file: a new name is linked at once; a replacement gets a temporary name only
+// now, so that a process killed before its commit leaves no name behind.
+void PlaceUnnamedFile(StagedFile& file) {
+    if (!file.replaces && LinkUnderTarget(file)) {
+        return;
+    }
+    const std::lock_guard naming(NamingLock());
+    try {
+        file.tempName = MakeTemporaryName(file.target, file.path, [&](const QByteArray& name) {
+            return LinkUnnamedFile(file.fd, name);
+        });
+        // Its bytes are flushed, or live in memory: the close has nothing left to report.
+        close(std::exchange(file.fd, -1));
+        RenameOverTarget(file);
+    } catch (...) {
+        Drop(file);
+        throw;
+    }
+}
+
+// A held file: written under a temporary name with what the file now at the target has, flushed
+// and renamed over it, in one step.
+void PlaceHeldFile(StagedFile& file) {
+    struct stat existing;
+    const bool exists = ReplaceableNow(file, existing);
+    const std::lock_guard naming(NamingLock());
+    int fd = -1;
+    try {
+        file.tempName = CreateTemporaryFile(file.target, file.path, fd);
+        if (exists && !TakeOverAttributes(fd, file.target, existing)) {
+            ThrowCannotCreate(file.path);
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(file.held.constData());
+        if (!WriteAll(fd, {bytes, static_cast<std::size_t>(file.held.size())}) || fsync(fd) != 0 ||
+            close(std::exchange(fd, -1)) != 0) {
+            ThrowCannotWrite(file.path);
+        }
+        RenameOverTarget(file);
+    } catch (...) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        Drop(file);
+        throw;
+    }
+    file.held = {};
+}
+
+// Whether the failure to make an unnamed file says only that the file system has none.
+bool NoUnnamedFiles(int reason) {
+    return reason == EOPNOTSUPP || reason == EISDIR || reason == EINVAL;
+}
+
 }  // namespace
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : path(std::move(other.path)),
+    : state(std::exchange(other.state, State::Removed)),
+      path(std::move(other.path)),
       target(std::move(other.target)),
-      tempName(std::move(other.tempName)),
       fd(std::exchange(other.fd, -1)),
-      unnamed(std::exchange(other.unnamed, false)),
+      held(std::move(other.held)),
+      tempName(std::exchange(other.tempName, {})),
       replaces(other.replaces),
       opened(other.opened),
-      device(other.device) {
-    other.tempName.clear();
-}
+      device(other.device),
+      chain(other.chain) {}
 
 // Keeps errno: a failure that ends a staging is reported after this has run.
 StagedFile::~StagedFile() {
     const int reason = errno;
-    if (fd >= 0) {
-        close(fd);
-    }
-    if (!tempName.isEmpty()) {
-        RemoveTemporaryFile(tempName);
-    }
+    Drop(*this);
     errno = reason;
 }
 
@@ -189,16 +287,27 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
         errno = resolved.statError;
         ThrowCannotCreate(path);
     }
-
-    // A file with no name until it is placed, where the file system has them; else a temporary
-    // name beside the target, which a rename puts over it in one step.
-    staged.fd = CreateUnnamedFile(FolderOf(target));
-    staged.unnamed = staged.fd >= 0;
-    if (!staged.unnamed) {
-        staged.tempName = CreateTemporaryFile(target, path, staged.fd);
-    }
     static std::atomic<std::uint64_t> staging{0};
     staged.opened = ++staging;
+
+    // A file with no name until it is placed, where the file system has them.
+    staged.fd = CreateUnnamedFile(FolderOf(target));
+    if (staged.fd < 0) {
+        if (!NoUnnamedFiles(errno)) {
+            // Why no file can be made there, as a named one finds out; should one be made after
+            // all, the bytes are held as where there are no unnamed files.
+            const std::lock_guard naming(NamingLock());
+            int probe = -1;
+            const QByteArray name = CreateTemporaryFile(target, path, probe);
+            close(probe);
+            RemoveTemporaryFile(name);
+        }
+        staged.held = QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                 static_cast<qsizetype>(bytes.size()));
+        staged.state = StagedFile::State::Held;
+        return staged;
+    }
+    staged.state = StagedFile::State::Unnamed;
     if (struct stat status; fstat(staged.fd, &status) == 0) {
         staged.device = status.st_dev;
     }
@@ -219,29 +328,28 @@ StagedFile StageFileContents(const QString& path, std::span<const unsigned char>
 }
 
 void FlushStagedFile(StagedFile& file) {
-    const bool flushed = fsync(file.fd) == 0;
-    const int reason = errno;
-    // A file with no name lives only while it is open: it is closed once it has one.
-    const bool closed = file.unnamed || close(std::exchange(file.fd, -1)) == 0;
-    if (!flushed || !closed) {
-        if (!flushed) {
-            errno = reason;
-        }
+    RequireState(file, {StagedFile::State::Held, StagedFile::State::Unnamed}, __func__);
+    if (file.state == StagedFile::State::Held) {
+        return;  // flushed when it is written, as it is placed
+    }
+    if (fsync(file.fd) != 0) {
         ThrowCannotWrite(file.path);
     }
+    // A file with no name lives only while it is open: it stays open until it has one.
+    file.state = StagedFile::State::Flushed;
 }
 
 std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files) {
+    for (const StagedFile& file : files) {
+        RequireState(file, {StagedFile::State::Held, StagedFile::State::Unnamed}, __func__);
+    }
     std::vector<std::optional<Failure>> failures(files.size());
     // One file is flushed on its own: a syncfs would also wait for everyone else's writes.
-    if (files.size() > 1 && SyncfsReportsErrors() && SyncFileSystems(files)) {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (!files[i].unnamed && close(std::exchange(files[i].fd, -1)) != 0) {
-                try {
-                    ThrowCannotWrite(files[i].path);
-                } catch (...) {
-                    failures[i] = CaughtFailure();
-                }
+    const auto unnamed = std::count_if(files.begin(), files.end(), IsUnnamed);
+    if (unnamed > 1 && SyncfsReportsErrors() && SyncFileSystems(files)) {
+        for (StagedFile& file : files) {
+            if (IsUnnamed(file)) {
+                file.state = StagedFile::State::Flushed;
             }
         }
         return failures;
@@ -257,19 +365,13 @@ std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files
 }
 
 void PlaceStagedFile(StagedFile& file) {
-    if (file.unnamed) {
-        // A new file takes its name in one step; a replacement gets a temporary name only now,
-        // so that a process killed before its commit leaves no name behind.
-        if (!file.replaces && LinkUnderTarget(file)) {
-            return;
-        }
-        NameUnnamedFile(file);
+    RequireState(file, {StagedFile::State::Held, StagedFile::State::Flushed}, __func__);
+    if (file.state == StagedFile::State::Held) {
+        PlaceHeldFile(file);
+    } else {
+        PlaceUnnamedFile(file);
     }
-    if (rename(file.tempName.constData(), file.target.constData()) != 0) {
-        ThrowCannotCreate(file.path);
-    }
-    ForgetTemporaryFile(file.tempName);
-    file.tempName.clear();
+    file.state = StagedFile::State::Placed;
 }
 
 void SyncFolder(const QByteArray& folder) {
@@ -284,16 +386,26 @@ void SyncFolder(const QByteArray& folder) {
 std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files) {
     // Every flush comes before the first rename, so that all of them wait on the same commit.
     std::vector<std::optional<Failure>> failures = FlushStagedFiles(files);
+    std::map<std::uint64_t, Failure> stopped;  // chains, and why they stopped
     std::set<QByteArray> folders;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (failures[i]) {
-            continue;
+        StagedFile& file = files[i];
+        if (const auto found = file.chain != 0 ? stopped.find(file.chain) : stopped.end();
+            found != stopped.end()) {
+            failures[i] = found->second;
+        } else if (!failures[i]) {
+            try {
+                PlaceStagedFile(file);
+                folders.insert(file.Folder());
+            } catch (...) {
+                failures[i] = CaughtFailure();
+            }
         }
-        try {
-            PlaceStagedFile(files[i]);
-            folders.insert(files[i].Folder());
-        } catch (...) {
-            failures[i] = CaughtFailure();
+        if (failures[i]) {
+            Drop(file);
+            if (file.chain != 0) {
+                stopped.emplace(file.chain, *failures[i]);
+            }
         }
     }
     for (const QByteArray& folder : folders) {

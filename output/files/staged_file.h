@@ -15,15 +15,18 @@ namespace bio {
 
 // Replacing a file's content so that no failure and no signal leaves it empty or half written:
 // the new content is staged beside the file, flushed to the disk, and then placed over it in one
-// step. A staged file goes through these states, and in each the target is as it was until the
-// last:
-// - staged: its bytes are written into a new file in the target's folder, which already has the
-//   target's owner, mode, ACL and extended attributes. The new file has no name (O_TMPFILE)
-//   wherever the file system has such files, so nothing is left if the process ends; elsewhere
-//   it has a temporary name that a signal's ending removes (output/files/temporary_files.h).
+// step. A staged file goes through the states of StagedFile::State, and in each the target is as
+// it was until it is placed:
+// - held or unnamed (staged): the new content is complete. Where the file system has files with
+//   no name (O_TMPFILE), it is written into one in the target's folder, which already has the
+//   target's owner, mode, ACL and extended attributes; nothing is left if the process ends.
+//   Elsewhere (FUSE, network file systems) its bytes are held in memory, and the file is written
+//   only when it is placed, so that a process killed before leaves no name behind there either.
 // - flushed: its bytes are on the disk (fsync, or one syncfs for a group on one file system).
 // - placed: linked under the target's name, where none existed, or given a temporary name and
-//   at once renamed over the target, which then holds the whole new content.
+//   at once renamed over the target, which then holds the whole new content. A held file is
+//   written under its temporary name, flushed and renamed in one step. One file at a time has a
+//   temporary name, in the whole process.
 // - synced: its folder's change is on the disk too.
 // Destroying a staged file before it is placed removes what it wrote.
 //
@@ -56,6 +59,22 @@ namespace bio {
 void ReplaceFileContents(const QString& path, std::span<const unsigned char> bytes);
 
 struct StagedFile {
+    // Where the file is on its way to its name; each function below checks that the files it is
+    // given are in a state it takes, as a broken order of calls would otherwise write or remove
+    // the wrong file.
+    enum class State {
+        // The content is in `held`; no file exists yet (`fd` is -1, `tempName` empty).
+        Held,
+        // An unnamed file open at `fd` holds the content, not yet flushed.
+        Unnamed,
+        // The unnamed file at `fd` is flushed; it still has no name.
+        Flushed,
+        // The file is under the target's name: `fd` is -1, `tempName` and `held` empty.
+        Placed,
+        // Nothing of it is left, and the target is as it was: `fd` is -1, `tempName` empty.
+        Removed,
+    };
+
     StagedFile() = default;
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -64,29 +83,37 @@ struct StagedFile {
     // The folder whose entry the placing changes.
     QByteArray Folder() const;
 
-    QString path;              // as given, for messages
-    QByteArray target;         // the file that is replaced, links followed
-    QByteArray tempName;       // the temporary name, while it has one
-    int fd = -1;               // open until flushed, or until placed for a file with no name
-    bool unnamed = false;      // fd is a file with no name, until it is placed
+    State state = State::Removed;
+    QString path;       // as given, for messages
+    QByteArray target;  // the file that is replaced, links followed
+    int fd = -1;        // the unnamed file, while Unnamed or Flushed
+    QByteArray held;    // the content, while Held
+    // Only while being placed: the name the file has beside its target until its rename, which a
+    // signal's ending removes.
+    QByteArray tempName;
     bool replaces = false;     // a file was at the target when it was staged
     std::uint64_t opened = 0;  // the order in which staged files were made, 1 first
     // Its file system, looked up when staged so that the flush of a group need not; none when
-    // it could not be.
+    // it could not be, and for a held file.
     std::optional<dev_t> device;
+    // Files of one chain (a batch row's months; 0 is none) are placed in the order given, and
+    // none after one that fails, as the row stops at the month it cannot write.
+    std::uint64_t chain = 0;
 };
 
 // Checks and writes as ReplaceFileContents does, with its errors; `path` is not touched yet.
 // Its write-back is started, unless FlushStagedFiles will flush it with syncfs.
 StagedFile StageFileContents(const QString& path, std::span<const unsigned char> bytes);
-// Waits until the staged bytes are on the disk; throws "Cannot write file PATH".
+// Waits until the staged bytes are on the disk; throws "Cannot write file PATH". A held file has
+// nothing on the disk yet and stays held.
 void FlushStagedFile(StagedFile& file);
 // FlushStagedFile for a group, element i none or why flushing files[i] failed. Where the system
 // reports write-back errors to syncfs (Linux 5.8 on), one syncfs a file system flushes them all,
 // with one write of each block of inodes instead of one a file; when it reports an error, each
 // file is flushed on its own to learn which failed.
 std::vector<std::optional<Failure>> FlushStagedFiles(std::span<StagedFile> files);
-// Puts a flushed file in place; throws "Cannot create file PATH".
+// Puts a flushed or held file in place; throws "Cannot create file PATH", or for a held file also
+// "Cannot write file PATH".
 void PlaceStagedFile(StagedFile& file);
 // Waits until the renames in `folder` are on the disk; a failure is not reported, as the files
 // are complete either way.
@@ -95,8 +122,8 @@ void SyncFolder(const QByteArray& folder);
 // Puts staged files in place as one commit, the way databases commit a group of transactions:
 // the files are flushed together (FlushStagedFiles), each flushed file is placed, and then each
 // folder is synced once. Element i is none when files[i] took its name, else the failure of what
-// ReplaceFileContents would have thrown; a file that failed leaves its target as it was and no
-// temporary file behind.
+// ReplaceFileContents would have thrown (for a file after a failed one of its chain, that one's
+// failure); a file that failed leaves its target as it was and no temporary file behind.
 std::vector<std::optional<Failure>> CommitStagedFiles(std::span<StagedFile> files);
 
 }  // namespace bio

@@ -97,7 +97,12 @@ QByteArray CreateTemporaryFile(const QByteArray& target, const QString& path, in
 
 // It takes the folder's lock once, when it is linked, not when it is made.
 int CreateUnnamedFile(const QByteArray& folder) {
-    if (!UnnamedFilesCanBeLinked() || Temps().abandoning) {
+    if (!UnnamedFilesCanBeLinked()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (Temps().abandoning) {
+        errno = ECANCELED;
         return -1;
     }
     return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);

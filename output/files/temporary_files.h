@@ -32,8 +32,9 @@ QByteArray MakeTemporaryName(const QByteArray& target, const QString& path,
 // ordinary create gives (0666 less the umask); sets `fd`. Throws as MakeTemporaryName does.
 QByteArray CreateTemporaryFile(const QByteArray& target, const QString& path, int& fd);
 
-// A new unnamed file in `folder`, open for writing, or -1 where the file system cannot make one
-// (or a signal has come); the named way then says why.
+// A new unnamed file in `folder`, open for writing, or -1 with errno set: EOPNOTSUPP, EISDIR or
+// EINVAL where the file system (or the system) has no such files, ECANCELED when a signal has
+// come; for other reasons the named way says best why.
 int CreateUnnamedFile(const QByteArray& folder);
 
 // A new empty file in `folder`, open for reading and writing by this user alone, that no name

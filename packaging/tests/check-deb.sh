@@ -58,6 +58,10 @@ dpkg -x "$deb" "$root"
 for f in \
     usr/bin/biorhythm \
     usr/bin/biorhythm-render \
+    usr/bin/biorhythm-serve \
+    usr/lib/systemd/system/biorhythm-serve.socket \
+    usr/lib/systemd/system/biorhythm-serve.service \
+    usr/share/man/man1/biorhythm-serve.1.gz \
     "usr/share/applications/$id.desktop" \
     "usr/share/metainfo/$id.metainfo.xml" \
     "usr/share/icons/hicolor/scalable/apps/$id.svg" \
@@ -74,7 +78,7 @@ grep -q 'Permission is hereby granted, free of charge' "$doc/copyright" || fail 
 zcat "$doc/changelog.gz" >"$scratch/changelog"
 [ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] ||
     fail "changelog's last entry is not version $version"
-for program in biorhythm biorhythm-render; do
+for program in biorhythm biorhythm-render biorhythm-serve; do
     file "$root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
     if readelf -S -W "$root/usr/bin/$program" | grep -q ' \.comment '; then
         fail "$program keeps a .comment section"

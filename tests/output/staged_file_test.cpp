@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <thread>
@@ -133,9 +134,9 @@ TEST(StagedFile, DroppedBeforeItIsPlacedLeavesTheTargetAsItWas) {
     {
         const std::vector<unsigned char> bytes = {'n', 'e', 'w'};
         StagedFile staged = StageFileContents(target, bytes);
-        // A replacement has no name until it is placed, where the file system has such files.
-        EXPECT_EQ(test::FolderEntries(dir.path()).size(), staged.unnamed ? 1u : 2u)
-            << "the target and the staged file";
+        // A replacement has no name until it is placed: a file with no name, or where the file
+        // system has no such files, bytes held until then.
+        EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
         FlushStagedFile(staged);
     }
     EXPECT_EQ(test::FolderEntries(dir.path()), QStringList{"chart.jpg"});
@@ -154,7 +155,7 @@ TEST(StagedFile, ANewNameShowsNothingInTheFolderUntilItIsPlaced) {
         const QString target = dir->filePath(QStringLiteral("chart.jpg"));
         const std::vector<unsigned char> bytes = ContentOf(2, 3, 5000);
         StagedFile staged = StageFileContents(target, bytes);
-        if (!staged.unnamed) {
+        if (staged.state != StagedFile::State::Unnamed) {
             GTEST_SKIP() << "no files without a name in " << dir->path().toStdString();
         }
         EXPECT_TRUE(test::FolderEntries(dir->path()).isEmpty()) << dir->path().toStdString();
@@ -246,4 +247,42 @@ TEST(CommitStagedFiles, EachFileOfAGroupLandsOrFailsAlone) {
 }
 
 }  // namespace
+// A broken order of calls stops the process rather than go on: a file placed before it was
+// flushed could show a partial chart after a crash, and one placed twice would rename whatever
+// now has its temporary name.
+TEST(StagedFileDeathTest, CallsOutOfOrderStopTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("chart.jpg"));
+    const std::vector<unsigned char> bytes = ContentOf(1, 2, 100);
+    const auto stagedOnDisk = [&] {
+        StagedFile staged = StageFileContents(target, bytes);
+        if (staged.state != StagedFile::State::Unnamed) {
+            std::abort();  // held in memory: placing it unflushed is its order
+        }
+        return staged;
+    };
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            PlaceStagedFile(staged);
+        },
+        "PlaceStagedFile: a staged file in state 1");
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            FlushStagedFile(staged);
+            PlaceStagedFile(staged);
+            PlaceStagedFile(staged);
+        },
+        "PlaceStagedFile: a staged file in state 3");
+    EXPECT_DEATH(
+        {
+            StagedFile staged = stagedOnDisk();
+            FlushStagedFile(staged);
+            FlushStagedFile(staged);
+        },
+        "FlushStagedFile: a staged file in state 2");
+}
+
 }  // namespace bio

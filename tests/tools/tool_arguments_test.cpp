@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "--today wants a date YYYY-MM-DD, not '2024-06-01T25:99'"},
         UsageCase{"today with words", With(Request(), "--today", "2024-06-01 whatever") + kToFile,
                   "--today wants a date YYYY-MM-DD, not '2024-06-01 whatever'"},
+        UsageCase{"today with a line feed", With(Request(), "--today", "2024-06-01\n") + kToFile,
+                  "--today wants a date YYYY-MM-DD, not '2024-06-01\\x0a'"},
         UsageCase{"today not a leap day", With(Request(), "--today", "2023-02-29") + kToFile,
                   "--today wants a date YYYY-MM-DD, not '2023-02-29'"},
         UsageCase{"today without zeros", With(Request(), "--today", "2024-6-1") + kToFile,

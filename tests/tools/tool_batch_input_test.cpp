@@ -64,7 +64,8 @@ TEST_F(BatchInput, PipedBatchIsCheckedAsItIsSpooled) {
          " tr '\\0' x </dev/zero; }",
          "stdin: not a CSV file after data row 1: a record longer than 1 MiB"},
         {"bad header", "printf 'day,month\\n1,2\\n'",
-         "stdin: the header lacks the columns year, name, period_month, period_year"},
+         "stdin: the header lacks the columns year, name, period_month, period_year (read as "
+         "separated by commas)"},
         {"rows larger than the folder",
          "{ printf 'day,month,year,name,maiden,period_month,period_year\\n'; yes "
          "15,6,1980,A,B,3,2000 | head -c 8000000; }",

@@ -318,9 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the file is empty; it needs a header line naming the columns "
                     "day,month,year,name,maiden,period_month,period_year"},
         BadFileCase{"a column missing", "day,month,year,name,period_month\n1,1,1990,A,1\n",
-                    "the header lacks the column period_year"},
-        BadFileCase{"two columns missing", "day,year,name,period_month\n",
-                    "the header lacks the columns month, period_year"},
+                    "the header lacks the column period_year (read as separated by commas)"},
+        BadFileCase{
+            "two columns missing", "day,year,name,period_month\n",
+            "the header lacks the columns month, period_year (read as separated by commas)"},
         BadFileCase{"a column twice", "day,month,year,name,period_month,period_year,day\n",
                     "the header names the column day twice"},
         BadFileCase{"an open quote",

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "tests/tools/tool_run.h"
 
@@ -157,6 +159,126 @@ TEST_F(Encodings, FilesThatCannotBeReadSayWhy) {
     EXPECT_EQ(joined.exitCode, 1);
     EXPECT_EQ(joined.err, "biorhythm-render: row 2: day wants 1 or 2 digits, not '\\ufeffday'\n");
     EXPECT_TRUE(QFileInfo::exists(Path("c3.png")));
+}
+
+// A CR alone inside an unquoted field is no line end: it stays in its field (a name keeps it,
+// a number with it is refused), and every later row keeps its number, its file and its JSON
+// row. A file whose lines all end in a CR alone (old Macintosh text) is still read by lines.
+TEST_F(Encodings, ACarriageReturnAloneInAFieldRenumbersNothing) {
+    const QByteArray header = "day,month,year,name,maiden,period_month,period_year";
+    const QByteArray usual = "15,6,1980,Ab Cd,Ef,3,2000";
+    const struct {
+        const char* what;
+        QByteArray csv;
+        QByteArray err;  // the refused rows
+        QList<int> json;
+    } cases[] = {
+        {"in a name",
+         header + "\r\n15,6,1980,Bela\rX,,3,2000\r\n" + usual + "\r\n" + usual + "\n",
+         "",
+         {1, 2, 3}},
+        {"at a name's end",
+         header + "\n15,6,1980,Bela\r,,3,2000\n" + usual + "\n" + usual + "\n",
+         "",
+         {1, 2, 3}},
+        {"in a number",
+         header + "\n1\r5,6,1980,Bela,,3,2000\n" + usual + "\n" + usual + "\n",
+         "biorhythm-render: row 1: day wants 1 or 2 digits, not '1\\x0d5'\n",
+         {2, 3}},
+        {"alone on a line",
+         header + "\n" + usual + "\n\r\n" + usual + "\n" + usual + "\n",
+         "",
+         {1, 2, 3}},
+        {"in quotes",
+         header + "\n15,6,1980,\"Be\rla\",,3,2000\n" + usual + "\n" + usual + "\n",
+         "",
+         {1, 2, 3}},
+        {"old Macintosh lines",
+         header + "\r" + usual + "\r" + usual + "\r" + usual + "\r",
+         "",
+         {1, 2, 3}},
+    };
+    const QByteArray single = Single();
+    for (const auto& c : cases) {
+        for (const QString& name : Files()) {
+            if (name.startsWith(QLatin1Char('c'))) {
+                QFile::remove(Path(name));
+            }
+        }
+        Write("in.csv", c.csv);
+        const ToolRun run = RunTool(
+            {"--batch", Path("in.csv"), "--today", "2024-06-01", "--json", "-o", Path("c{n}.png")});
+        EXPECT_EQ(run.exitCode, c.err.isEmpty() ? 0 : 1) << c.what;
+        EXPECT_EQ(run.err, c.err) << c.what;
+        QList<int> rows;
+        for (const QByteArray& line : run.out.split('\n')) {
+            if (!line.isEmpty()) {
+                rows << QJsonDocument::fromJson(line).object()["row"].toInt();
+            }
+        }
+        EXPECT_EQ(rows, c.json) << c.what;
+        EXPECT_EQ(Read("c3.png"), single) << c.what << ": row 3 is the usual request";
+        EXPECT_FALSE(QFileInfo::exists(Path("c4.png"))) << c.what;
+    }
+}
+
+// The separator is the one that gives the header the columns a chart needs, so that an ignored
+// column may hold another separator in its name, and the header may be longer than any buffer.
+// Where none gives them, the message says which separator was read. A UTF-16 file without a
+// byte-order mark is named as UTF-16 too.
+TEST_F(Encodings, TheSeparatorIsTheOneThatGivesTheColumns) {
+    const QByteArray single = Single();
+    const QByteArray longName(200000, 'x');
+    const struct {
+        const char* what;
+        QByteArray csv;
+    } read[] = {
+        {"a comma in an ignored column of a semicolon file",
+         "day;month;year;name;maiden;Poznamka, ine;period_month;period_year\n"
+         "15;6;1980;Ab Cd;Ef;x, y;3;2000\n"},
+        {"a semicolon in an ignored column of a comma file",
+         "note;x,day,month,year,name,maiden,period_month,period_year\nn;x,15,6,1980,Ab "
+         "Cd,Ef,3,2000\n"},
+        {"commas and semicolons in an ignored column of a tab file",
+         "a,b;c\tday\tmonth\tyear\tname\tmaiden\tperiod_month\tperiod_year\n"
+         "1,2;3\t15\t6\t1980\tAb Cd\tEf\t3\t2000\n"},
+        {"a header longer than a read",
+         longName + ";day;month;year;name;maiden;period_month;period_year\r\n"
+                    "1;15;6;1980;Ab Cd;Ef;3;2000\r\n"},
+    };
+    for (const auto& c : read) {
+        Write("in.csv", c.csv);
+        const ToolRun run = Batch("in.csv");
+        EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err.constData();
+        EXPECT_EQ(Read("c1.png"), single) << c.what;
+        QFile::remove(Path("c1.png"));
+    }
+    const struct {
+        const char* what;
+        QByteArray csv;
+        const char* message;
+    } refused[] = {
+        {"semicolons", "day;month;year;name;Poznamka, ine;period_month\n",
+         "the header lacks the column period_year (read as separated by semicolons)"},
+        {"tabs", "day\tmonth\tname\n",
+         "the header lacks the columns year, period_month, "
+         "period_year (read as separated by tabs)"},
+        {"nothing", "day\n",
+         "the header lacks the columns month, year, name, period_month, "
+         "period_year (read as separated by commas)"},
+        {"UTF-16LE without a mark", QByteArray("d\0a\0y\0,\0m\0o\0n\0t\0h\0\n\0", 20),
+         "the file is UTF-16 text, not UTF-8; convert it first, e.g. iconv -f UTF-16 -t UTF-8"},
+        {"UTF-16BE without a mark", QByteArray("\0d\0a\0y\0,\0m\0o\0n\0t\0h\0\n", 20),
+         "the file is UTF-16 text, not UTF-8; convert it first, e.g. iconv -f UTF-16 -t UTF-8"},
+    };
+    for (const auto& c : refused) {
+        Write("in.csv", c.csv);
+        const ToolRun run = Batch("in.csv");
+        EXPECT_EQ(run.exitCode, 2) << c.what;
+        EXPECT_EQ(run.err, "biorhythm-render: " + Path("in.csv").toUtf8() + ": " + c.message +
+                               "\nTry 'biorhythm-render --help'.\n")
+            << c.what;
+    }
 }
 
 TEST_F(Encodings, RowsThatAreNotUtf8AreRefusedNamingTheColumnAndTheRestDrawn) {

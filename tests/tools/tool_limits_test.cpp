@@ -80,10 +80,13 @@ TEST_F(ToolLimits, FileSizeLimitIsAFailedWrite) {
     }
 }
 
-// Run as an unprivileged user, whose thread count a limit can cap (root is exempt).
+// Run as an unprivileged user, whose thread count a limit can cap (root is exempt). The tool is
+// copied into the test's folder, which that user may enter whatever the folders above the build
+// tree let them do.
 ToolRun RunAsNobody(const QString& limits, const QString& command, const QString& folder) {
-    return RunShell(QStringLiteral("chmod 777 . && exec setpriv --reuid=65534 --regid=65534 "
-                                   "--clear-groups bash -c '%1; exec \"$TOOL\" %2'")
+    return RunShell(QStringLiteral("chmod 777 . && cp \"$TOOL\" nobodys-tool && chmod 755 "
+                                   "nobodys-tool && exec setpriv --reuid=65534 --regid=65534 "
+                                   "--clear-groups bash -c '%1; exec ./nobodys-tool %2'")
                         .arg(limits, command),
                     folder);
 }
@@ -221,6 +224,38 @@ TEST_F(ToolLimits, VeryFewOpenFilesWithAnyJobsStillWriteEveryChart) {
             for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
                 QFile::remove(Path(name));
             }
+        }
+    }
+}
+
+// Too few open files for Qt's start to load its platform and fontconfig to read its files: said
+// as such, as too little memory is, never as a platform plugin that reinstalling the program
+// would bring back, nor as a font to install.
+TEST_F(ToolLimits, TooFewOpenFilesAreSaidAsSuch) {
+    if (kUnderAsan) {
+        GTEST_SKIP()
+            << "the sanitizer's own checks need descriptors that these limits leave none of";
+    }
+    WriteRows(3);
+    for (const int files : {4, 5, 6}) {
+        for (const QString& run : {QStringLiteral("\"$TOOL\" %1 -o c.png").arg(ShellRequest()),
+                                   QStringLiteral("\"$TOOL\" --batch in.csv -o c{n}.png")}) {
+            // The descriptors the shell inherits are closed first, so that the limit leaves the
+            // tool the same room wherever the test runs from.
+            const ToolRun limited = RunShell(
+                QStringLiteral("for fd in $(ls /proc/$$/fd); do [ $fd -gt 2 ] && eval \"exec "
+                               "$fd>&-\"; done; ulimit -n %1; %2")
+                    .arg(files)
+                    .arg(run),
+                dir_.path());
+            EXPECT_EQ(limited.exitCode, 1) << files << " " << run.toStdString();
+            EXPECT_EQ(limited.err,
+                      QStringLiteral("biorhythm-render: too few files can be opened (ulimit -n is "
+                                     "%1)\n")
+                          .arg(files)
+                          .toUtf8())
+                << run.toStdString();
+            EXPECT_TRUE(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).isEmpty());
         }
     }
 }

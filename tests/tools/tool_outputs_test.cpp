@@ -330,6 +330,56 @@ TEST_F(ToolOutputs, MalformedSourceDateEpochIsAUsageError) {
     EXPECT_EQ(without.err,
               "biorhythm-render: SOURCE_DATE_EPOCH wants seconds since 1970 as 'date +%s' prints "
               "them, not '1e9'\nTry 'biorhythm-render --help'.\n");
+    // A line feed after the digits, as `$(date +%s)` strips and a file read whole keeps, and the
+    // spaces that a reading of numbers would skip.
+    for (const char* value : {"1700000000\n", " 1700000000", "1700000000 ", "1700000000\r\n"}) {
+        const ToolRun tail = RunTool(request.mid(0, request.size() - 2) << "-o" << Path("e.pdf"),
+                                     {{"SOURCE_DATE_EPOCH", QString::fromLatin1(value)}});
+        EXPECT_EQ(tail.exitCode, 2) << value;
+        EXPECT_TRUE(
+            tail.err.startsWith("biorhythm-render: SOURCE_DATE_EPOCH wants seconds since "
+                                "1970 as 'date +%s' prints them, not '"))
+            << tail.err.constData();
+        EXPECT_FALSE(QFileInfo::exists(Path("e.pdf")));
+    }
+}
+
+// The offscreen platform keeps nothing in a runtime folder: without an XDG_RUNTIME_DIR it may
+// use, a run leaves no runtime-USER folder in TMPDIR and says nothing of one, also where TMPDIR
+// cannot hold it.
+TEST_F(ToolOutputs, NoRuntimeFolderIsLeftOrMentioned) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("tmp")));
+    QFile file(Path("in.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("day,month,year,name,maiden,period_month,period_year\n15,6,1980,Ab Cd,Ef,3,2000\n");
+    file.close();
+    ASSERT_TRUE(QFile(Path("not-a-folder")).open(QIODevice::WriteOnly));
+    const struct {
+        const char* what;
+        QString runtime;  // XDG_RUNTIME_DIR, none when empty
+        QString temporary;
+    } cases[] = {
+        {"no XDG_RUNTIME_DIR", {}, Path("tmp")},
+        {"an XDG_RUNTIME_DIR that is a file", Path("not-a-folder"), Path("tmp")},
+        {"an XDG_RUNTIME_DIR that is missing", Path("missing/runtime"), Path("tmp")},
+        {"a TMPDIR where no folder can be made", {}, QStringLiteral("/proc")},
+    };
+    for (const auto& c : cases) {
+        for (const QStringList& arguments : {Request() << "-o" << Path("c.png"),
+                                             QStringList{"--batch", Path("in.csv"), "--today",
+                                                         "2024-06-01", "-o", Path("c{n}.png")}}) {
+            const ToolRun run =
+                RunTool(arguments,
+                        {{"LC_ALL", "C"}, {"XDG_RUNTIME_DIR", c.runtime}, {"TMPDIR", c.temporary}});
+            EXPECT_EQ(run.exitCode, 0) << c.what;
+            EXPECT_EQ(run.err, "") << c.what;
+            EXPECT_EQ(
+                QDir(Path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList())
+                << c.what;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
 }
 
 TEST_F(ToolOutputs, FileNamesTheLocaleCannotCarryAreRefused) {

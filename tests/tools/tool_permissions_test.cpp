@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "tests/tools/tool_run.h"
@@ -117,8 +118,11 @@ TEST_F(ToolPermissions, AWritableFileInAFolderThatIsNotIsRefusedNamingTheFolder)
     if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
     }
-    Shell(QStringLiteral("chmod 755 . && mkdir locked && echo old > locked/c.png && "
-                         "chown nobody locked/c.png"),
+    // The tool is copied where nobody may run it, whatever the folders above the build tree let
+    // them do; the environment's XDG_RUNTIME_DIR (in the build tree) may be out of their reach
+    // too, which the tool must not mention.
+    Shell(QStringLiteral("chmod 755 . && cp \"$TOOL\" tool && chmod 755 tool && mkdir locked && "
+                         "echo old > locked/c.png && chown nobody locked/c.png"),
           dir_.path());
     const QString asNobody =
         QStringLiteral("exec setpriv --reuid=65534 --regid=65534 --clear-groups ");
@@ -135,9 +139,8 @@ TEST_F(ToolPermissions, AWritableFileInAFolderThatIsNotIsRefusedNamingTheFolder)
                               "the folder locked is not writable, and the file is replaced by a "
                               "whole new one made there"},
                          Case{"locked/new.png", "Permission denied"}}) {
-        const ToolRun run =
-            RunShell(asNobody + QStringLiteral("\"$TOOL\" %1 -o %2").arg(ShellRequest(), c.file),
-                     dir_.path());
+        const ToolRun run = RunShell(
+            asNobody + QStringLiteral("./tool %1 -o %2").arg(ShellRequest(), c.file), dir_.path());
         EXPECT_EQ(run.exitCode, 1) << c.file;
         EXPECT_EQ(run.err, QStringLiteral("biorhythm-render: Cannot create file %1: %2\n")
                                .arg(c.file, c.reason)
@@ -145,6 +148,81 @@ TEST_F(ToolPermissions, AWritableFileInAFolderThatIsNotIsRefusedNamingTheFolder)
     }
     EXPECT_EQ(Read("locked/c.png"), "old\n");
     EXPECT_EQ(QDir(Path("locked")).entryList(QDir::Files | QDir::Hidden), QStringList{"c.png"});
+}
+
+// Links in a sticky folder that everyone may write (as /tmp) are followed as the kernel follows
+// them when it protects links: only a link of the writer's own or of the folder's owner. Another
+// user's link there would otherwise make the writer replace, or create, a file of that user's
+// choosing. A link elsewhere is followed whoever made it.
+TEST_F(ToolPermissions, AnotherUsersLinkInASharedStickyFolderIsNotFollowed) {
+    if (geteuid() != 0 || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    // shared: root's, sticky, everyone's to write; private: root's alone; mine: nobody's. The
+    // tool is copied into the scratch folder, which nobody may enter whatever the folder above
+    // the build tree lets them do.
+    Shell(QStringLiteral(
+              "set -e; chmod 755 .; cp \"$TOOL\" ./tool; chmod 755 tool; mkdir -m 1777 shared; "
+              "mkdir -m 0777 open; mkdir -m 700 private; echo secret > private/victim; "
+              "chmod 600 private/victim; mkdir mine; chown nobody mine; echo old > mine/own.png; "
+              "chown nobody mine/own.png; "
+              // nobody's links; one of root's; one of daemon's, which is neither
+              "for l in victim:private/victim new:private/new.png; do ln -s \"$PWD/${l#*:}\" "
+              "shared/${l%%:*}.png; chown -h nobody shared/${l%%:*}.png; done; "
+              "ln -s \"$PWD/private/open.png\" open/new.png; chown -h nobody open/new.png; "
+              "ln -s \"$PWD/private/mine.png\" shared/root.png; "
+              "ln -s \"$PWD/mine/own.png\" shared/nobodys.png; chown -h nobody shared/nobodys.png; "
+              "ln -s \"$PWD/mine/own.png\" shared/folder-owners.png; "
+              "ln -s \"$PWD/mine/own.png\" shared/daemons.png; chown -h daemon shared/daemons.png; "
+              "printf 'day,month,year,name,maiden,period_month,period_year\\n"
+              "15,6,1980,Ab Cd,Ef,3,2000\\n' > in.csv"),
+          dir_.path());
+    const QString asNobody = QStringLiteral("setpriv --reuid=65534 --regid=65534 --clear-groups ");
+
+    struct Case {
+        bool asRoot;
+        const char* output;  // -o, or the batch's pattern when it holds {n}
+        bool followed;
+    };
+    for (const Case c :
+         {Case{true, "shared/victim.png", false},  // an existing file
+          Case{true, "shared/new.png", false},     // a new one in root's folder
+          Case{true, "shared/victim{n}.png", false},
+          Case{true, "shared/root.png", true},  // root's own link
+          Case{true, "open/new.png", true},     // not sticky: the kernel follows
+          Case{false, "shared/daemons.png", false}, Case{false, "shared/nobodys.png", true},
+          Case{false, "shared/folder-owners.png", true}}) {
+        const QString output = QString::fromLatin1(c.output);
+        const bool batch = output.contains(QLatin1String("{n}"));
+        if (batch) {
+            Shell(QStringLiteral("ln -s \"$PWD/private/victim\" shared/victim1.png && chown -h "
+                                 "nobody shared/victim1.png"),
+                  dir_.path());
+        }
+        const QString command =
+            batch ? QStringLiteral("./tool --batch in.csv --today 2024-06-01 -o '%1'").arg(output)
+                  : QStringLiteral("./tool %1 -o '%2'").arg(ShellRequest(), output);
+        const ToolRun run = RunShell((c.asRoot ? QString() : asNobody) + command, dir_.path());
+        const QString written = batch ? QString(output).replace(QLatin1String("{n}"), "1") : output;
+        if (c.followed) {
+            EXPECT_EQ(run.exitCode, 0) << c.output << ": " << run.err.constData();
+            EXPECT_TRUE(QFileInfo(Path(written)).isSymLink()) << c.output;
+            QFile file(QFileInfo(Path(written)).symLinkTarget());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.output;
+            EXPECT_EQ(file.readAll(), chart_) << c.output;
+            Shell(QStringLiteral("echo old > mine/own.png"), dir_.path());
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << c.output;
+            EXPECT_EQ(run.err, QStringLiteral(
+                                   "biorhythm-render: %1Cannot create file %2: Permission denied\n")
+                                   .arg(batch ? QStringLiteral("row 1: ") : QString(), written)
+                                   .toUtf8())
+                << c.output;
+        }
+    }
+    EXPECT_EQ(Read("private/victim"), "secret\n");
+    EXPECT_EQ(QDir(Path("private")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"mine.png", "open.png", "victim"}));
 }
 
 }  // namespace

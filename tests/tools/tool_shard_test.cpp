@@ -105,6 +105,38 @@ TEST_F(Shards, RefusedRowsKeepTheirNumbers) {
     EXPECT_EQ(other.exitCode, 0) << other.err.constData();
 }
 
+// What a shard can know of the rows of the others it checks as one run does: a ".." can take the
+// rows' folders back to one, and so can links. Together the shards then refuse the rows one run
+// refuses, and write its files.
+TEST_F(Shards, RowsOfOtherShardsWritingOneFileAreRefusedAsInOneRun) {
+    for (const QString& pattern :
+         {QStringLiteral("sh/{n}/../c.png"), QStringLiteral("ln/{n}/c.png")}) {
+        const QString prepare = QStringLiteral(
+            "rm -rf whole shards && for d in whole shards; do mkdir -p $d/one; for n in 01 02 03 "
+            "04 05 06 07 08 09 10; do mkdir -p $d/sh/$n $d/ln; ln -s ../one $d/ln/$n; done; done");
+        ASSERT_EQ(RunShell(prepare, dir_.path()).exitCode, 0);
+        const QString run =
+            QStringLiteral("\"$TOOL\" --batch ../in.csv --today 2024-06-01 -o '%1'").arg(pattern);
+        const ToolRun whole = RunShell(QStringLiteral("cd whole && ") + run, dir_.path());
+        EXPECT_EQ(whole.exitCode, 1) << pattern.toStdString();
+        QStringList shardLines;
+        for (int k = 1; k <= 4; ++k) {
+            const ToolRun shard = RunShell(
+                QStringLiteral("cd shards && %1 --shard %2/4").arg(run).arg(k), dir_.path());
+            EXPECT_EQ(shard.exitCode, 1) << pattern.toStdString() << " shard " << k;
+            shardLines << QString::fromUtf8(shard.err).split('\n', Qt::SkipEmptyParts);
+        }
+        QStringList wholeLines = QString::fromUtf8(whole.err).split('\n', Qt::SkipEmptyParts);
+        EXPECT_EQ(wholeLines.size(), 8) << "rows 2 to 10 but 6, the one of twelve months";
+        wholeLines.sort();
+        shardLines.sort();
+        EXPECT_EQ(shardLines, wholeLines) << pattern.toStdString();
+        const QString written = pattern.startsWith(QLatin1String("sh/")) ? "sh/c.png" : "one/c.png";
+        EXPECT_EQ(Read("shards/" + written), Read("whole/" + written)) << pattern.toStdString();
+        EXPECT_FALSE(Read("whole/" + written).isEmpty());
+    }
+}
+
 class BadShards : public testing::TestWithParam<const char*> {};
 
 TEST_P(BadShards, AreUsageErrorsNamingTheOption) {

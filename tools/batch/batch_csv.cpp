@@ -33,6 +33,79 @@ QString ColumnName(const RequestField& field) {
     return FieldName(field, FieldNaming::Columns);
 }
 
+// Lines end at a line feed; a CR before it goes as a space does at a field's end (libcsv drops
+// those), which is how CR LF still ends a line.
+int IsLineFeed(unsigned char c) {
+    return c == '\n';
+}
+
+int IsCarriageReturn(unsigned char c) {
+    return c == '\r';
+}
+
+// The header line at the start of a file, quoted text passed over, and how it ends.
+struct HeaderLine {
+    std::string_view text;
+    bool ends = false;          // a line end was found
+    bool endsInBareCr = false;  // that end is a CR with no LF after it
+};
+
+HeaderLine HeaderLineOf(std::string_view start) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        const char c = start[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == '\n') {
+            return {start.substr(0, i), true, false};
+        } else if (!quoted && c == '\r' && i + 1 < start.size()) {
+            return {start.substr(0, i), true, start[i + 1] != '\n'};
+        } else if (!quoted && c == '\r') {
+            return {start.substr(0, i), false, false};  // what follows decides
+        }
+    }
+    return {start, false, false};
+}
+
+// The header's column names with `separator` between them, quotes taken off.
+std::vector<std::string> SplitHeader(std::string_view line, char separator) {
+    std::vector<std::string> names(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+            names.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == separator) {
+            names.emplace_back();
+        } else {
+            names.back() += c;
+        }
+    }
+    return names;
+}
+
+// How many of the columns a chart needs are among `names`.
+std::size_t RequiredColumnsIn(const std::vector<std::string>& names) {
+    return static_cast<std::size_t>(
+        std::count_if(kRequestFields.begin(), kRequestFields.end(), [&](const RequestField& f) {
+            return f.required && std::find(names.begin(), names.end(), f.column) != names.end();
+        }));
+}
+
+QString SeparatorName(char separator) {
+    switch (separator) {
+        case ';':
+            return QStringLiteral("semicolons");
+        case '\t':
+            return QStringLiteral("tabs");
+        default:
+            return QStringLiteral("commas");
+    }
+}
+
 }  // namespace
 
 BatchReader::BatchReader(std::FILE* file, const QString& fileName)
@@ -136,27 +209,37 @@ void BatchReader::OnRecord(int, void* self) {
 void BatchReader::ReadMore() {
     // A failure stops the reading; the rows parsed before it still go out first.
     try {
-        char buffer[kReadSize];
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file_);
+        // The first reading takes the whole header line, however long, to choose the separator
+        // from all of it.
+        std::string buffer(kReadSize, '\0');
+        std::size_t got = std::fread(buffer.data(), 1, kReadSize, file_);
+        bool more = got == kReadSize;
+        while (first_ && more && !HeaderLineOf(std::string_view(buffer.data(), got)).ends &&
+               got <= kMaxRecordBuffer) {
+            buffer.resize(got + kReadSize);
+            const std::size_t next = std::fread(buffer.data() + got, 1, kReadSize, file_);
+            got += next;
+            more = next == kReadSize;
+        }
         // The byte-order mark goes before the parser sees it, so that a quoted first header
         // field ("\"day\"", as Python's csv and R write it) still opens with its quote.
         const std::size_t skip =
             first_ && got >= kByteOrderMark.size() &&
-                    std::memcmp(buffer, kByteOrderMark.data(), kByteOrderMark.size()) == 0
+                    std::memcmp(buffer.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0
                 ? kByteOrderMark.size()
                 : 0;
         if (first_) {
-            TakeSeparator(std::string_view(buffer + skip, got - skip));
+            TakeSeparator(std::string_view(buffer.data() + skip, got - skip));
         }
         first_ = false;
-        if (got > skip &&
-            csv_parse(&parser_, buffer + skip, got - skip, OnField, OnRecord, this) != got - skip) {
+        if (got > skip && csv_parse(&parser_, buffer.data() + skip, got - skip, OnField, OnRecord,
+                                    this) != got - skip) {
             ThrowParseError();
         }
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        if (got == sizeof buffer) {
+        if (more) {
             return;
         }
         if (std::ferror(file_)) {
@@ -181,35 +264,36 @@ void BatchReader::ReadMore() {
 
 void BatchReader::TakeSeparator(std::string_view start) {
     // Excel's "Unicode text" and other UTF-16 files: every other byte a NUL, no header to find.
-    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) {
+    // Without a byte-order mark, the NULs beside the header's first letters give it away.
+    const bool nulsBetweenLetters =
+        start.size() >= 4 && ((start[0] != 0 && start[1] == 0 && start[2] != 0 && start[3] == 0) ||
+                              (start[0] == 0 && start[1] != 0 && start[2] == 0 && start[3] != 0));
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF") || nulsBetweenLetters) {
         throw BatchFileError(QStringLiteral("%1: the file is UTF-16 text, not UTF-8; convert it "
                                             "first, e.g. iconv -f UTF-16 -t UTF-8")
                                  .arg(fileName_));
     }
-    // The header line's separator: a comma, or where the header has none, a semicolon (what
-    // spreadsheets write where the comma is the decimal sign) or a tab. Quoted text is passed
-    // over, so that a name in quotes cannot decide.
-    bool quoted = false;
-    int commas = 0;
-    int semicolons = 0;
-    int tabs = 0;
-    for (const char c : start) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (quoted) {
-            continue;
-        } else if (c == '\n' || c == '\r') {
-            break;
-        } else {
-            commas += c == ',';
-            semicolons += c == ';';
-            tabs += c == '\t';
+    const HeaderLine header = HeaderLineOf(start);
+    // The separator that gives the header every column a chart needs: a column that is ignored
+    // may hold another separator in its name ("Poznamka, ine" in a semicolon file). Where none
+    // does, the one that gives the most of them, the first of a comma, a semicolon (what
+    // spreadsheets write where the comma is the decimal sign) and a tab; the message names it.
+    std::size_t most = 0;
+    separator_ = ',';
+    for (const char candidate : {',', ';', '\t'}) {
+        const std::size_t found = RequiredColumnsIn(SplitHeader(header.text, candidate));
+        if (found > most) {
+            most = found;
+            separator_ = candidate;
         }
     }
-    if (commas == 0 && semicolons > 0) {
-        csv_set_delim(&parser_, ';');
-    } else if (commas == 0 && tabs > 0) {
-        csv_set_delim(&parser_, '\t');
+    csv_set_delim(&parser_, static_cast<unsigned char>(separator_));
+    // Lines end in LF or CR LF: a CR alone inside a field is then text, kept in the field, never
+    // the end of a record that would shift the number of every later row. A file whose header
+    // ends in a CR alone (old Macintosh text) ends every line so.
+    if (!header.endsInBareCr) {
+        csv_set_term_func(&parser_, IsLineFeed);
+        csv_set_space_func(&parser_, IsCarriageReturn);
     }
 }
 
@@ -264,8 +348,9 @@ void BatchReader::TakeColumns(const std::vector<std::string>& header) {
     }
     if (!missing.isEmpty()) {
         throw BatchFileError(
-            QStringLiteral("%1: the header lacks the column%2 %3")
-                .arg(fileName_, missing.size() > 1 ? "s" : "", missing.join(QLatin1String(", "))));
+            QStringLiteral("%1: the header lacks the column%2 %3 (read as separated by %4)")
+                .arg(fileName_, missing.size() > 1 ? "s" : "", missing.join(QLatin1String(", ")),
+                     SeparatorName(separator_)));
     }
 }
 

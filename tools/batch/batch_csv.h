@@ -43,10 +43,11 @@ struct BatchRecord {
 };
 
 // Reads an RFC 4180 file (quoted fields, CR LF or LF, UTF-8; a byte-order mark is skipped) one
-// record at a time, on request. Its separator is the comma, or a semicolon or a tab where the
-// header line has no comma. Memory stays that of one read buffer's records. Throws
-// BatchFileError for a file that is not CSV or cannot be read, and for a header that is missing,
-// lacks a needed column or names one twice.
+// record at a time, on request. Its separator is the first of the comma, the semicolon and the
+// tab that gives the header line every needed column. A CR alone inside a field is kept in it
+// (a file whose header line ends in a CR alone has CR line ends). Memory stays that of one read
+// buffer's records. Throws BatchFileError for a file that is not CSV or cannot be read, and for a
+// header that is missing, lacks a needed column or names one twice.
 class BatchReader {
   public:
     // Reads the header.
@@ -77,7 +78,8 @@ class BatchReader {
     static void OnRecord(int end, void* self);
     // Parses more of the file, until a record is ready or the file ends.
     void ReadMore();
-    // Chooses the separator from the start of the file; refuses a UTF-16 file.
+    // Chooses the separator and the line ends from the start of the file, which holds the whole
+    // header line (or 1 MiB of it); refuses a UTF-16 file.
     void TakeSeparator(std::string_view start);
     [[noreturn]] void ThrowParseError();
     void TakeColumns(const std::vector<std::string>& header);
@@ -95,6 +97,7 @@ class BatchReader {
     int parsed_ = 0;  // records parsed, the header included
     int handedOut_ = 0;
     BatchColumns columns_;
+    char separator_ = ',';
 };
 
 }  // namespace bio

@@ -322,6 +322,7 @@ void BatchPipeline::Commit(std::unique_lock<std::mutex>& lock, const std::vector
                 if (chart.save) {
                     staged.push_back(&chart);
                     saves.push_back(std::move(chart.save));
+                    saves.back()->row = row->number;
                 }
             }
         }
@@ -389,7 +390,9 @@ RowResult BatchPipeline::ResultOf(Row& row) {
     RowResult result;
     for (Chart& chart : row.charts) {
         if (chart.failure) {
+            // The row stops there, as a single run does: the months after it were not placed.
             result.failures.push_back(std::move(*chart.failure));
+            break;
         } else {
             result.json += chart.json;
             ++result.charts;

@@ -103,9 +103,12 @@ class FileClaims {
 };
 
 // Reads a row's request on the reading thread, so that each row's files are known in row order,
-// and queues its drawing; a refused row goes straight to its result.
+// and queues its drawing; a refused row goes straight to its result. A row of another shard
+// (`inShard` false) only claims its files, as one run would, so that a row of this shard that
+// writes one of them is refused as one run refuses it: a `..` or links in the pattern that lead
+// the rows' folders back to one.
 void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchSettings& settings,
-            FileClaims& claims, SharedGlyphs& glyphs, BatchPipeline& pipeline) {
+            FileClaims& claims, SharedGlyphs& glyphs, BatchPipeline& pipeline, bool inShard) {
     const int row = record.row;
     RowResult refused;
     std::optional<RowRequest> accepted;
@@ -127,6 +130,9 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
                 refused.failures.push_back({std::move(refusal)});
             }
         }
+        if (!inShard) {
+            return;
+        }
         if (checked.accepted && refused.failures.empty()) {
             accepted = std::move(checked.accepted);
             accepted->row = row;
@@ -134,6 +140,9 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
         }
     } catch (...) {
         refused.failures.push_back(CaughtFailure());
+    }
+    if (!inShard) {
+        return;  // its own shard reports it
     }
     if (!accepted) {
         pipeline.AddFinished(row, std::move(refused));
@@ -218,9 +227,8 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
             if (rowsRead > count.rows) {
                 break;  // rows that came after the count: their names would be padded otherwise
             }
-            if (RowInShard(record->row, batch.shard)) {
-                AddRow(*record, count.columns, settings, claims, glyphs, pipeline);
-            }
+            AddRow(*record, count.columns, settings, claims, glyphs, pipeline,
+                   RowInShard(record->row, batch.shard));
         }
         pipeline.Finish();
         // The names were padded to the rows counted: a file that changed while it was drawn

@@ -1,0 +1,108 @@
+#include "serve/drawer_pool.h"
+
+#include <sched.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "chart/assets/chart_template.h"
+
+namespace bio {
+
+DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued, std::chrono::microseconds maxWait,
+                       const Job& warm)
+    : capacity_(queued), maxWait_(maxWait), warming_(drawers) {
+    threads_.reserve(drawers);
+    for (std::size_t i = 0; i < drawers; ++i) {
+        threads_.emplace_back([this, &warm] { Run(warm); });
+    }
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return warming_ == 0; });
+}
+
+DrawerPool::~DrawerPool() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+bool DrawerPool::TrySubmit(Job& job) {
+    {
+        const std::lock_guard lock(mutex_);
+        const double wait = static_cast<double>(queue_.size() + 1) * averageMicroseconds_ /
+                            static_cast<double>(threads_.size());
+        // A few jobs a drawer always find room: the pace of a handful says little.
+        if (queue_.size() >= capacity_ || (queue_.size() >= 2 * threads_.size() &&
+                                           wait > static_cast<double>(maxWait_.count()))) {
+            return false;
+        }
+        queue_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+}
+
+void DrawerPool::Run(const Job& warm) {
+    RenderContext context;
+    // The raster's memory is mapped before the first request, not during it.
+    context.raster = BlankChartRaster();
+    context.drawn = {context.raster.rect()};
+    if (warm) {
+        warm(context);
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        --warming_;
+    }
+    wake_.notify_all();
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        job(context);
+        const auto took =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count();
+        const std::lock_guard lock(mutex_);
+        averageMicroseconds_ += (took - averageMicroseconds_) / 16;
+    }
+}
+
+std::size_t UsableProcessors() {
+    std::size_t count = 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        count = static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+    // cgroup v2: "max 100000" is no quota, "200000 100000" two processors' worth.
+    std::ifstream file("/sys/fs/cgroup/cpu.max");
+    std::string quota;
+    double period = 0;
+    if (file >> quota >> period && quota != "max" && period > 0) {
+        try {
+            const double share = std::stod(quota) / period;
+            const auto allowed = static_cast<std::size_t>(std::max(1.0, std::ceil(share)));
+            count = std::min(count, allowed);
+        } catch (const std::exception&) {
+            // an unreadable quota leaves the affinity's count
+        }
+    }
+    return count;
+}
+
+}  // namespace bio

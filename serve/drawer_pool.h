@@ -1,0 +1,57 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "request/render_row.h"
+
+namespace bio {
+
+// Threads that draw, each with its own raster and glyphs, behind a queue of bounded length: a
+// request the queue has no room for is refused at once rather than kept waiting. The room is
+// bounded twice: by a count, and by the wait a new job would have behind the queued ones at the
+// drawers' recent pace, so that an accepted request is answered in about `maxWait` however fast
+// the machine draws.
+class DrawerPool {
+  public:
+    using Job = std::function<void(RenderContext&)>;
+
+    // `drawers` threads; at most `queued` jobs wait beside those being drawn. Each thread runs
+    // `warm` on its context first (so that a first request finds its glyphs made), and the
+    // constructor returns once all have.
+    DrawerPool(std::size_t drawers, std::size_t queued, std::chrono::microseconds maxWait,
+               const Job& warm = {});
+    ~DrawerPool();  // draws what is queued, then joins
+    DrawerPool(const DrawerPool&) = delete;
+    DrawerPool& operator=(const DrawerPool&) = delete;
+
+    // False, with `job` untouched, when the queue is full.
+    bool TrySubmit(Job& job);
+
+    std::size_t Drawers() const { return threads_.size(); }
+
+  private:
+    void Run(const Job& warm);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::size_t capacity_;
+    std::chrono::microseconds maxWait_;
+    double averageMicroseconds_ = 0;  // a job's recent time on a drawer, smoothed
+    bool stopping_ = false;
+    std::size_t warming_ = 0;
+    std::vector<std::thread> threads_;
+};
+
+// The processors this process may use: its affinity mask, lowered by a cgroup's CPU quota
+// (cpu.max) when one is set; at least 1.
+std::size_t UsableProcessors();
+
+}  // namespace bio
