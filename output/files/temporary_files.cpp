@@ -108,6 +108,39 @@ int CreateUnnamedFile(const QByteArray& folder) {
     return open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
 }
 
+int CreateNamelessFile(const QByteArray& folder) {
+    if (Temps().abandoning) {
+        errno = ECANCELED;
+        return -1;
+    }
+    if (const int fd = open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600); fd >= 0) {
+        return fd;
+    }
+    // Whatever kept the file system from an unnamed file, the named way says what is wrong.
+    const std::shared_lock gate(Temps().gate);
+    for (int attempt = 0; attempt < 100 && !Temps().abandoned; ++attempt) {
+        const QByteArray name = folder + "/.bio-" +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 36) +
+                                ".tmp";
+        const int fd = open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            try {
+                const std::lock_guard lock(Temps().mutex);
+                Temps().names.insert(name);
+            } catch (...) {
+                // Unlisted, but the gate keeps the removal of listed names until it is gone.
+            }
+            RemoveTemporaryFile(name);
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            return -1;
+        }
+    }
+    errno = Temps().abandoned ? ECANCELED : EEXIST;
+    return -1;
+}
+
 bool LinkUnnamedFile(int fd, const QByteArray& name) {
     const QByteArray link = DescriptorLink(fd);
     return linkat(AT_FDCWD, link.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0;

@@ -37,6 +37,12 @@ QByteArray CreateTemporaryFile(const QByteArray& target, const QString& path, in
 // come; for other reasons the named way says best why.
 int CreateUnnamedFile(const QByteArray& folder);
 
+// A new empty file in `folder`, open for reading and writing by this user alone, that no name
+// leads to, for data the process keeps to itself: unnamed where the file system has such files,
+// else made under a temporary name listed here and removed at once. -1 with errno set when
+// neither can be made (ECANCELED once a signal has come); errno is then the named way's.
+int CreateNamelessFile(const QByteArray& folder);
+
 // Gives the unnamed file `fd` the name `name`; false with errno set (EEXIST when it is taken).
 bool LinkUnnamedFile(int fd, const QByteArray& name);
 

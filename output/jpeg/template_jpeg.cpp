@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -418,32 +419,70 @@ std::vector<int> DirtyMcusOf(const std::vector<QRect>& drawn, int width, int hei
 
 namespace {
 
-std::atomic<bool> routeChecked{false};
+// Which route the charts of this process take: decided once, by the check of a probe, and held
+// here alone. The route's start encodes the template itself and checks a probe both ways, far
+// more than one chart costs: the process's first chart is encoded directly, and the decision is
+// made at its second. The thread that comes to it first decides, while others encode directly
+// rather than wait for it.
+class RouteDecision {
+  public:
+    // The route, deciding it now if no thread has; waits for a thread that is deciding it.
+    ChartJpegRoute Decided() {
+        std::call_once(once_, [this] {
+            const bool blocks = CheckRoutes() == ChartJpegRoute::kTemplateBlocks;
+            state_.fetch_or(kDecided | (blocks ? kTemplateBlocks : 0u), std::memory_order_release);
+        });
+        return RouteIn(state_.load(std::memory_order_acquire));
+    }
 
-// Whether this thread may take the route's answer now: the thread that finds it unchecked
-// checks it, while others encode directly rather than wait for it.
-bool RouteAnswerAtHand() {
-    static std::atomic<bool> checking{false};
-    return routeChecked.load(std::memory_order_acquire) ||
-           !checking.exchange(true, std::memory_order_relaxed);
-}
+    // The route a chart takes now: the direct encode for the process's first chart, for an
+    // image that is not the template's shape, and while another thread decides.
+    ChartJpegRoute ForChart(bool templateShaped) {
+        unsigned state = state_.load(std::memory_order_acquire);
+        if ((state & kChartSeen) == 0) {
+            state = state_.fetch_or(kChartSeen, std::memory_order_acq_rel);
+            if ((state & kChartSeen) == 0) {
+                return ChartJpegRoute::kDirectEncode;
+            }
+        }
+        if (!templateShaped) {
+            return ChartJpegRoute::kDirectEncode;
+        }
+        if ((state & kDecided) != 0) {
+            return RouteIn(state);
+        }
+        if ((state_.fetch_or(kDeciding, std::memory_order_relaxed) & kDeciding) != 0) {
+            return ChartJpegRoute::kDirectEncode;
+        }
+        return Decided();
+    }
+
+  private:
+    static constexpr unsigned kChartSeen = 1;  // a chart went through ForChart
+    static constexpr unsigned kDeciding = 2;   // a chart's thread has begun to decide
+    static constexpr unsigned kDecided = 4;
+    static constexpr unsigned kTemplateBlocks = 8;  // with kDecided: the probe's bytes agreed
+
+    static ChartJpegRoute RouteIn(unsigned state) {
+        return (state & kTemplateBlocks) != 0 ? ChartJpegRoute::kTemplateBlocks
+                                              : ChartJpegRoute::kDirectEncode;
+    }
+
+    std::atomic<unsigned> state_{0};
+    std::once_flag once_;
+};
+
+constinit RouteDecision routeDecision;
 
 }  // namespace
 
 ChartJpegRoute ChartJpegRouteInUse() {
-    static const ChartJpegRoute route = CheckRoutes();
-    routeChecked.store(true, std::memory_order_release);
-    return route;
+    return routeDecision.Decided();
 }
 
 std::vector<unsigned char> EncodeDrawnChartJpeg(const QImage& chart,
                                                 const std::vector<QRect>& drawn) {
-    // The route's start encodes the template itself and checks a probe both ways, which costs
-    // a process that makes one chart more than the direct encode (docs/performance.md): the
-    // route starts at a process's second chart.
-    static std::atomic<bool> firstChart{true};
-    if (firstChart.exchange(false, std::memory_order_relaxed) || !IsTemplateShaped(chart) ||
-        !RouteAnswerAtHand() || ChartJpegRouteInUse() != ChartJpegRoute::kTemplateBlocks) {
+    if (routeDecision.ForChart(IsTemplateShaped(chart)) != ChartJpegRoute::kTemplateBlocks) {
         return EncodeChartJpeg(chart);
     }
     try {

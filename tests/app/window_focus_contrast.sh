@@ -2,8 +2,9 @@
 # The keyboard focus as a user sees it on the screen: under Xvfb, the real program under Fusion,
 # Adwaita and Adwaita-Dark, a field and a button reached by Tab must stand out at least 3:1 from
 # themselves unfocused, in screenshots of the whole screen (import -window root). Each style
-# fades its frame in at its own pace, so a screenshot is taken again until the mark is there or
-# plainly never comes.
+# fades its frame in at its own pace, so the test waits for what the screen shows: a control's box
+# changes once the keys have reached it, and its mark is complete once two screenshots in a row
+# agree (a fade changes the box between any two).
 # Usage: window_focus_contrast.sh BIORHYTHM
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -25,18 +26,38 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" "$HOME"
 unset QT_QPA_PLATFORM QT_SCREEN_SCALE_FACTORS QT_SCALE_FACTOR
 start_xvfb
 
-# Prints the contrast of the mark in BOX (left top right bottom in the window) between a fresh
-# screenshot and UNFOCUSED, taking screenshots until it reaches 3:1 or 5 of them did not.
+# The pixels of the screen's area WIDTHxHEIGHT+LEFT+TOP, raw, into FILE.
+grab() {
+    import -window root -crop "$1" -depth 8 "rgb:$2"
+}
+
+# Waits until the area CROP of the screen stops changing: two screenshots in a row agree. Its
+# last pixels are in $work/settled.rgb.
+await_settled() {
+    grab "$1" "$work/settled.rgb"
+    until grab "$1" "$work/now.rgb" && cmp -s "$work/now.rgb" "$work/settled.rgb"; do
+        mv "$work/now.rgb" "$work/settled.rgb"
+    done
+}
+
+# The screen's area of BOX (left top right bottom in the window), as import's -crop takes it.
+crop_of() {
+    echo "$(($3 - $1))x$(($4 - $2))+$(($1 + X))+$(($2 + Y))"
+}
+
+# Prints the contrast of the mark in BOX (left top right bottom in the window) between the
+# screen once the box has changed from UNFOCUSED and settled, and UNFOCUSED. A box that never
+# changes is a control that never shows its focus: the wait ends when the test's time is up.
 mark_contrast() {
     local unfocused=$1 left=$(($2 + X)) top=$(($3 + Y)) right=$(($4 + X)) bottom=$(($5 + Y))
-    local ratio=0
-    for _ in $(seq 5); do
-        import -window root "$work/focused.png"
-        ratio=$(python3 "$here/focus_contrast.py" "$work/focused.png" "$unfocused" \
-            "$left,$top,$right,$bottom")
-        python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) >= 3 else 1)" "$ratio" && break
-    done
-    echo "$ratio"
+    local crop
+    crop=$(crop_of "$2" "$3" "$4" "$5")
+    convert "$unfocused" -crop "$crop" -alpha off -depth 8 "rgb:$work/unfocused.rgb"
+    until grab "$crop" "$work/now.rgb" && ! cmp -s "$work/now.rgb" "$work/unfocused.rgb"; do :; done
+    await_settled "$crop"
+    import -window root "$work/focused.png"
+    python3 "$here/focus_contrast.py" "$work/focused.png" "$unfocused" \
+        "$left,$top,$right,$bottom"
 }
 
 status=0
@@ -48,12 +69,12 @@ for style in Fusion Adwaita Adwaita-Dark; do
     xdotool windowfocus --sync "$window"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     # The birth-day field has the focus: the name field and "Prepocitaj" do not. The screen is
-    # black where the window is not drawn yet.
-    for _ in $(seq 40); do
-        import -window root "$work/unfocused.png"
-        [ "$(convert "$work/unfocused.png" -format "%[pixel:p{$((X + 5)),$((Y + 5))}]" info:)" != \
-            "srgb(0,0,0)" ] && break
-    done
+    # black where the window is not drawn yet; once drawn, the two controls' boxes settle.
+    until [ "$(import -window root -crop "1x1+$((X + 5))+$((Y + 5))" -depth 8 txt:- |
+        grep -o '#[0-9A-F]\{6\}')" != "#000000" ]; do :; done
+    await_settled "$(crop_of "${field_box[@]}")"
+    await_settled "$(crop_of "${button_box[@]}")"
+    import -window root "$work/unfocused.png"
     xdotool key Tab Tab Tab
     field=$(mark_contrast "$work/unfocused.png" "${field_box[@]}")
     xdotool key Tab Tab Tab Tab

@@ -226,11 +226,17 @@ void RefusesAFolderOfThatNameAlsoBehindALink(const Scene& s) {
 void MissingFolderCreatesNothing(const Scene& s) {
     const QString path = s.PathOfName(QStringLiteral("missing/") + s.Name("chart"));
     const QString underFile = s.PathOfName(QStringLiteral("file.txt/") + s.Name("chart"));
+    // A folder that is there, then one that is not.
+    const QString throughDots = s.PathOfName(QStringLiteral("real/../missing/") + s.Name("chart"));
     test::WriteFileBytes(s.PathOfName(QStringLiteral("file.txt")), "plain text");
+    ASSERT_TRUE(QDir(s.Folder()).mkdir(QStringLiteral("real")));
     EXPECT_EQ(s.ErrorOfSave(path), Cannot("create", path));
     EXPECT_EQ(s.ErrorOfSave(underFile), Cannot("create", underFile));
+    EXPECT_EQ(s.ErrorOfSave(throughDots), Cannot("create", throughDots));
     EXPECT_EQ(ContentOf(s.PathOfName(QStringLiteral("file.txt"))), "plain text");
-    EXPECT_EQ(FolderEntries(s.Folder()), QStringList{QStringLiteral("file.txt")});
+    EXPECT_TRUE(FolderEntries(s.PathOfName(QStringLiteral("real"))).isEmpty());
+    EXPECT_EQ(FolderEntries(s.Folder()),
+              (QStringList{QStringLiteral("file.txt"), QStringLiteral("real")}));
 }
 
 void RefusesAReadOnlyFileAndKeepsIt(const Scene& s) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "output/files/file_writer.h"
 #include "request/render_row.h"
 #include "tools/batch/batch_pipeline.h"
+#include "tools/batch/batch_plan.h"
 #include "tools/tool_io.h"
 #include "tools/tool_messages.h"
 
@@ -161,6 +163,14 @@ struct Delivered {
     }
 };
 
+// The plan for `drawers` drawers on a system of four cores that leaves room for `openFiles` more
+// files and any number of threads.
+bio::BatchPlan PlanOf(int drawers, bio::BatchFiles files,
+                      bio::BatchCaller caller = bio::BatchCaller::OnlyReads,
+                      std::size_t openFiles = 1024) {
+    return bio::PlanForDrawers(drawers, caller, files, true, {4, openFiles, INT_MAX});
+}
+
 std::vector<int> OneTo(int last) {
     std::vector<int> rows;
     for (int row = 1; row <= last; ++row) {
@@ -169,20 +179,39 @@ std::vector<int> OneTo(int last) {
     return rows;
 }
 
+// Every row is handed over once, in order, its file written once, whatever order the rows are
+// drawn in; and never more rows are in flight than the window holds. Few files left to open
+// make the window on a disk smaller than the batch.
 TEST(BatchPipelineTest, RowsComeBackInOrderWhateverOrderTheyFinishIn) {
     for (const bool onDisk : {false, true}) {
         SCOPED_TRACE(onDisk ? "files committed as groups" : "files written whole");
         RecordingIo io(onDisk);
         Delivered delivered;
         constexpr int kRows = 60;
+        std::atomic<int> handedOver{0};
+        std::atomic<int> mostInFlight{0};
+        std::size_t window = 0;
+        std::size_t group = 0;
         {
             BatchPipeline pipeline(
-                4, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
-                delivered.Recorder());
+                PlanOf(4, onDisk ? bio::BatchFiles::OnDisk : bio::BatchFiles::InMemory,
+                       bio::BatchCaller::OnlyReads, 40),
+                io, [&](int row, const RowResult& result) {
+                    delivered.Recorder()(row, result);
+                    ++handedOver;
+                });
             ASSERT_EQ(pipeline.Drawers(), 4);
-            ASSERT_EQ(pipeline.Group() > 0, onDisk);
+            window = pipeline.Plan().window;
+            group = pipeline.Plan().group;
+            ASSERT_EQ(group > 0, onDisk);
+            ASSERT_LT(window, static_cast<std::size_t>(kRows));
             for (int row = 1; row <= kRows; ++row) {
-                pipeline.Add(row, [row](RenderContext&) {
+                pipeline.Add(row, [row, &handedOver, &mostInFlight](RenderContext&) {
+                    // Rows 1 to `row` have been added, and are in flight but those handed over.
+                    const int inFlight = row - handedOver;
+                    for (int most = mostInFlight; inFlight > most;) {
+                        mostInFlight.compare_exchange_weak(most, inFlight);
+                    }
                     // Later rows finish first within each group of drawers.
                     std::this_thread::sleep_for(std::chrono::microseconds(200 * (7 - row % 7)));
                     return OneChart(row, FileOf(row));
@@ -191,6 +220,7 @@ TEST(BatchPipelineTest, RowsComeBackInOrderWhateverOrderTheyFinishIn) {
             pipeline.Finish();
         }
         EXPECT_EQ(delivered.order, OneTo(kRows));
+        EXPECT_LE(mostInFlight, static_cast<int>(window));
         const auto files = io.Files();
         ASSERT_EQ(files.size(), static_cast<std::size_t>(kRows));
         for (int row = 1; row <= kRows; ++row) {
@@ -204,6 +234,9 @@ TEST(BatchPipelineTest, RowsComeBackInOrderWhateverOrderTheyFinishIn) {
         for (const auto& [path, count] : io.Saves()) {
             EXPECT_EQ(count, 1) << path.toStdString();
         }
+        for (const std::size_t size : io.Groups()) {
+            EXPECT_LE(size, group);
+        }
     }
 }
 
@@ -214,8 +247,8 @@ TEST(BatchPipelineTest, AddWaitsOnceTheWindowIsFull) {
     std::condition_variable changed;
     bool release = false;
     std::atomic<int> added{0};
-    BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder());
-    const std::size_t window = pipeline.Window();
+    BatchPipeline pipeline(PlanOf(2, bio::BatchFiles::InMemory), io, delivered.Recorder());
+    const std::size_t window = pipeline.Plan().window;
     std::thread producer([&] {
         for (int row = 1; row <= static_cast<int>(window) + 5; ++row) {
             pipeline.Add(row, [row, &mutex, &changed, &release](RenderContext&) {
@@ -285,7 +318,7 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
             Delivered delivered;
             {
                 BatchPipeline pipeline(
-                    2, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                    PlanOf(2, onDisk ? bio::BatchFiles::OnDisk : bio::BatchFiles::InMemory), io,
                     delivered.Recorder());
                 for (int row = 1; row <= 5; ++row) {
                     pipeline.Add(row, [row, &c](RenderContext&) {
@@ -308,9 +341,8 @@ TEST(BatchPipelineTest, AFailingRowOrWriteStaysThatRows) {
 // Where files are written whole, the calling thread draws rows while the window is full, and
 // never more rows are drawn at once than the drawers and it; where it only reads, it draws none.
 TEST(BatchPipelineTest, TheCallingThreadDrawsWhileTheWindowIsFullWhereItMay) {
-    for (const auto caller :
-         {BatchPipeline::Caller::DrawsWhileWaiting, BatchPipeline::Caller::OnlyReads}) {
-        const bool draws = caller == BatchPipeline::Caller::DrawsWhileWaiting;
+    for (const auto caller : {bio::BatchCaller::DrawsWhileWaiting, bio::BatchCaller::OnlyReads}) {
+        const bool draws = caller == bio::BatchCaller::DrawsWhileWaiting;
         SCOPED_TRACE(draws ? "draws while waiting" : "only reads");
         RecordingIo io;
         Delivered delivered;
@@ -320,9 +352,9 @@ TEST(BatchPipelineTest, TheCallingThreadDrawsWhileTheWindowIsFullWhereItMay) {
         std::atomic<int> mostAtOnce{0};
         int rows = 0;
         {
-            BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder(),
-                                   BatchPipeline::StartThread, caller);
-            rows = 3 * static_cast<int>(pipeline.Window());
+            BatchPipeline pipeline(PlanOf(2, bio::BatchFiles::InMemory, caller), io,
+                                   delivered.Recorder());
+            rows = 3 * static_cast<int>(pipeline.Plan().window);
             for (int row = 1; row <= rows; ++row) {
                 pipeline.Add(row, [&, row](RenderContext&) {
                     const int now = ++atOnce;
@@ -346,9 +378,9 @@ TEST(BatchPipelineTest, TheCallingThreadDrawsWhileTheWindowIsFullWhereItMay) {
 
 // --jobs counts the rows drawn at once: the calling thread is one of them where files are
 // written whole, and a single job has a drawer of its own.
-TEST(BatchPipelineTest, JobsAreDrawersAndTheCallingThreadWhereFilesAreWrittenWhole) {
-    using Files = BatchPipeline::Files;
-    using Caller = BatchPipeline::Caller;
+TEST(BatchPlanTest, JobsAreDrawersAndTheCallingThreadWhereFilesAreWrittenWhole) {
+    using Files = bio::BatchFiles;
+    using Caller = bio::BatchCaller;
     struct Case {
         int jobs;
         int rows;
@@ -369,14 +401,58 @@ TEST(BatchPipelineTest, JobsAreDrawersAndTheCallingThreadWhereFilesAreWrittenWho
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.jobs << " jobs, " << c.rows << " rows, files "
                                         << static_cast<int>(c.files));
-        const BatchPipeline::Drawing drawing = BatchPipeline::DrawingFor(c.jobs, c.rows, c.files);
-        EXPECT_EQ(drawing.drawers, c.drawers);
-        EXPECT_EQ(drawing.caller, c.caller);
+        const bio::BatchPlan plan = bio::PlanBatch(c.jobs, c.rows, c.files, {8, 1024, INT_MAX});
+        EXPECT_EQ(plan.drawers, c.drawers);
+        EXPECT_EQ(plan.caller, c.caller);
     }
-    const int cores = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
-    const BatchPipeline::Drawing inMemory = BatchPipeline::DrawingFor(0, 10000, Files::InMemory);
-    EXPECT_EQ(inMemory.drawers + (inMemory.caller == Caller::DrawsWhileWaiting ? 1 : 0), cores);
-    EXPECT_EQ(BatchPipeline::DrawingFor(0, 10000, Files::OnDisk).drawers, cores - cores / 8);
+}
+
+// Whatever the system leaves, the plan keeps its promises: no more threads drawing than the jobs,
+// the rows or the cores; no more threads than the address space has room for; a window that
+// lets a row in; groups only on a disk, and then the window within the files left to open; a
+// delivering thread only beside groups and drawers.
+TEST(BatchPlanTest, ThePlanStaysWithinWhatTheSystemLeaves) {
+    using Files = bio::BatchFiles;
+    for (const int cores : {1, 2, 8, 64}) {
+        for (const std::size_t open :
+             {std::size_t{0}, std::size_t{12}, std::size_t{40}, std::size_t{1024}, SIZE_MAX}) {
+            for (const int threads : {0, 2, 5, 40, INT_MAX}) {
+                for (const int jobs : {0, 1, 2, 16, 64}) {
+                    for (const int rows : {0, 1, 3, 10000}) {
+                        for (const Files files : {Files::None, Files::InMemory, Files::OnDisk}) {
+                            const bio::BatchPlan plan =
+                                bio::PlanBatch(jobs, rows, files, {cores, open, threads});
+                            SCOPED_TRACE(testing::Message()
+                                         << cores << " cores, " << open << " files, " << threads
+                                         << " threads, " << jobs << " jobs, " << rows
+                                         << " rows, files " << static_cast<int>(files));
+                            const bool draws = plan.caller == bio::BatchCaller::DrawsWhileWaiting;
+                            // With no drawer, the calling thread draws each row.
+                            const int drawing =
+                                plan.drawers > 0 ? plan.drawers + (draws ? 1 : 0) : 1;
+                            EXPECT_GE(plan.drawers, 0);
+                            EXPECT_LE(drawing, std::max({jobs > 0 ? jobs : cores, 1}));
+                            EXPECT_LE(drawing, std::max(rows, 1));
+                            if (plan.drawers > 0) {
+                                EXPECT_LE(plan.drawers + 1 + plan.deliverers, threads);
+                            }
+                            EXPECT_GE(plan.window, 1U);
+                            EXPECT_EQ(plan.group > 0, files == Files::OnDisk);
+                            if (files == Files::OnDisk) {
+                                EXPECT_LE(plan.window, std::max<std::size_t>(open, 1));
+                                EXPECT_LE(plan.stageRoom, open);
+                            }
+                            EXPECT_TRUE(plan.deliverers == 0 ||
+                                        (plan.group > 0 && plan.drawers > 0));
+                            if (HasFailure()) {
+                                return;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
@@ -401,7 +477,7 @@ TEST(BatchPipelineTest, ThreadsThatCannotStartAreDoneWithout) {
             Delivered delivered;
             {
                 BatchPipeline pipeline(
-                    4, groups ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                    PlanOf(4, groups ? bio::BatchFiles::OnDisk : bio::BatchFiles::InMemory), io,
                     delivered.Recorder(), start);
                 EXPECT_FALSE(pipeline.StartProblem().isEmpty());
                 EXPECT_EQ(pipeline.Drawers(), startable);
@@ -420,7 +496,7 @@ TEST(BatchPipelineTest, FinishedRowsKeepTheirTurn) {
     RecordingIo io;
     Delivered delivered;
     {
-        BatchPipeline pipeline(2, BatchPipeline::Files::InMemory, io, delivered.Recorder());
+        BatchPipeline pipeline(PlanOf(2, bio::BatchFiles::InMemory), io, delivered.Recorder());
         for (int row = 1; row <= 6; ++row) {
             if (row % 2 == 0) {
                 RowResult refused;
@@ -457,14 +533,14 @@ TEST(BatchPipelineTest, GroupCommitsHandRowsOverOnlyOnceTheirFilesAreInPlace) {
     std::size_t group = 0;
     {
         BatchPipeline pipeline(
-            2, BatchPipeline::Files::OnDisk, io, [&](int row, const RowResult& result) {
+            PlanOf(2, bio::BatchFiles::OnDisk), io, [&](int row, const RowResult& result) {
                 order.push_back(row);
                 results[row] = result;
                 if (result.failures.empty() && io.Files().count(FileOf(row)) == 0) {
                     handedOverBeforeTheirFile.push_back(row);
                 }
             });
-        group = pipeline.Group();
+        group = pipeline.Plan().group;
         ASSERT_GT(group, 1U);
         rows = static_cast<int>(2 * group) + 50;  // more than two groups
         for (int row = 1; row <= rows; ++row) {
@@ -508,8 +584,6 @@ class HeldCommitIo final : public RecordingIo {
                 holding_ = true;
                 changed_.wait(lock, [&] { return released_; });
                 holding_ = false;
-            } else if (holding_) {
-                ++committedWhileHeld_;
             }
         }
         return RecordingIo::CommitSaves(saves);
@@ -517,11 +591,6 @@ class HeldCommitIo final : public RecordingIo {
     bool Holding() {
         const std::lock_guard lock(mutex_);
         return holding_;
-    }
-    // Commits of other groups made while the first one was held.
-    int CommittedWhileHeld() {
-        const std::lock_guard lock(mutex_);
-        return committedWhileHeld_;
     }
     void Release() {
         {
@@ -537,7 +606,6 @@ class HeldCommitIo final : public RecordingIo {
     bool heldOnce_ = false;
     bool holding_ = false;
     bool released_ = false;
-    int committedWhileHeld_ = 0;
 };
 
 // No drawer waits for a flush: while a group's commit waits for the disk, every drawer goes on
@@ -550,11 +618,11 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
     std::mutex mutex;
     std::set<std::thread::id> drewWhileHeld;
     {
-        BatchPipeline pipeline(kDrawers, BatchPipeline::Files::OnDisk, io, delivered.Recorder());
+        BatchPipeline pipeline(PlanOf(kDrawers, bio::BatchFiles::OnDisk), io, delivered.Recorder());
         ASSERT_EQ(pipeline.Drawers(), kDrawers);
-        ASSERT_GT(pipeline.Window(), pipeline.Group() + 2 * kDrawers);
+        ASSERT_GT(pipeline.Plan().window, pipeline.Plan().group + 2 * kDrawers);
         // Enough that the first group fills and more rows come while it is committed.
-        rows = static_cast<int>(2 * pipeline.Group()) + 100;
+        rows = static_cast<int>(2 * pipeline.Plan().group) + 100;
         std::thread reader([&] {
             for (int row = 1; row <= rows; ++row) {
                 pipeline.Add(row, [row, &io, &mutex, &drewWhileHeld](RenderContext&) {
@@ -584,33 +652,39 @@ TEST(BatchPipelineTest, EveryDrawerGoesOnWhileAGroupIsCommitted) {
     EXPECT_EQ(io.Files().size(), static_cast<std::size_t>(rows));
 }
 
-// Two groups are committed at once: while the first one's commit waits, the next group is
-// committed, yet no row after the first group is handed over before the first group's rows.
-TEST(BatchPipelineTest, TheNextGroupIsCommittedWhileOneWaitsYetRowsGoOutInOrder) {
+// While a group's commit waits for the disk, the rows after it are drawn, yet none is handed over
+// before the rows of that group: results go out in row order, each once its files are in place.
+TEST(BatchPipelineTest, RowsAfterAGroupWaitForItsCommit) {
     HeldCommitIo io;
     Delivered delivered;
     int rows = 0;
-    std::size_t group = 0;
+    std::atomic<int> drawn{0};
     std::atomic<int> handedOverWhileHeld{0};
     {
-        BatchPipeline pipeline(3, BatchPipeline::Files::OnDisk, io,
+        BatchPipeline pipeline(PlanOf(3, bio::BatchFiles::OnDisk), io,
                                [&](int row, const RowResult& result) {
                                    handedOverWhileHeld += io.Holding() ? 1 : 0;
                                    delivered.Recorder()(row, result);
                                });
-        group = pipeline.Group();
-        rows = static_cast<int>(3 * group);
+        const std::size_t group = pipeline.Plan().group;
+        // Two groups, which the window holds while the first one is committed.
+        rows = static_cast<int>(2 * group);
+        ASSERT_GE(pipeline.Plan().window, 2 * group);
         std::thread reader([&] {
             for (int row = 1; row <= rows; ++row) {
-                pipeline.Add(row, [row](RenderContext&) { return OneChart(row, FileOf(row)); });
+                pipeline.Add(row, [row, &drawn](RenderContext&) {
+                    ++drawn;
+                    return OneChart(row, FileOf(row));
+                });
             }
             pipeline.Finish();
         });
         const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (io.CommittedWhileHeld() == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (!(io.Holding() && drawn == rows) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(1ms);
         }
-        EXPECT_GE(io.CommittedWhileHeld(), 1);
+        EXPECT_TRUE(io.Holding());
+        EXPECT_EQ(drawn, rows);
         EXPECT_EQ(handedOverWhileHeld, 0);
         io.Release();
         reader.join();
@@ -626,7 +700,7 @@ TEST(BatchPipelineTest, TheNextGroupIsCommittedWhileOneWaitsYetRowsGoOutInOrder)
 TEST(BatchPipelineTest, AGroupIsCommittedWhenNoMoreChartsCanCome) {
     RecordingIo io(true);
     std::atomic<int> delivered{0};
-    BatchPipeline pipeline(2, BatchPipeline::Files::OnDisk, io,
+    BatchPipeline pipeline(PlanOf(2, bio::BatchFiles::OnDisk), io,
                            [&](int, const RowResult&) { ++delivered; });
     pipeline.Add(1, [](RenderContext&) { return OneChart(1, FileOf(1)); });
     const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -651,9 +725,9 @@ TEST(BatchPipelineTest, ARowLargerThanTheWindowGoesAlone) {
         int large = 0;
         {
             BatchPipeline pipeline(
-                1, onDisk ? BatchPipeline::Files::OnDisk : BatchPipeline::Files::InMemory, io,
+                PlanOf(1, onDisk ? bio::BatchFiles::OnDisk : bio::BatchFiles::InMemory), io,
                 delivered.Recorder());
-            large = static_cast<int>(pipeline.Window()) + 1;
+            large = static_cast<int>(pipeline.Plan().window) + 1;
             for (int row = 1; row <= 9; ++row) {
                 const int charts = row == 5 ? large : 1;
                 pipeline.Add(

@@ -1,6 +1,6 @@
 // biorhythm-render under resource limits and signals, through the real process: a file size
-// limit, too few threads, too little memory, an interrupted run, two rows naming one file, a
-// closed standard output and the spool of a piped batch.
+// limit, too few threads, too little memory, too few open files, and signals at any moment of a
+// batch or a single run.
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,56 +19,21 @@
 #include <QThread>
 
 #include "tests/support/under_asan.h"
+#include "tests/tools/chart_batch_fixture.h"
 #include "tests/tools/tool_run.h"
 
 namespace {
 
+using bio::test::kHeader;
+using bio::test::kRow;
 using bio::test::Request;
 using bio::test::RunShell;
 using bio::test::RunTool;
 using bio::test::ShellRequest;
 using bio::test::ToolRun;
 
-constexpr char kHeader[] = "day,month,year,name,maiden,period_month,period_year\n";
-constexpr char kRow[] = "15,6,1980,Ab Cd,Ef,3,2000\n";
-
-class ToolLimits : public bio::test::ToolTest {
+class ToolLimits : public bio::test::ChartBatchTest {
   protected:
-    void SetUp() override {
-        // The usual request's chart, the one every row of these batches draws.
-        const ToolRun run = RunTool(Request() + QStringList{"-o", Path("reference.png")});
-        ASSERT_EQ(run.exitCode, 0) << run.err.constData();
-        reference_ = Read("reference.png");
-        QFile::remove(Path("reference.png"));
-    }
-    void WriteFile(const QString& name, const QByteArray& bytes) {
-        QFile file(Path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    void WriteRows(int rows) {
-        QByteArray csv = kHeader;
-        for (int i = 0; i < rows; ++i) {
-            csv += kRow;
-        }
-        WriteFile("in.csv", csv);
-    }
-    QStringList TempFiles() const {
-        return QDir(dir_.path()).entryList({".bio-*"}, QDir::Files | QDir::Hidden, QDir::Name);
-    }
-    // Every chart file holds the whole chart, or `old` where the run left the old content.
-    void RemoveCharts() const {
-        for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
-            QFile::remove(Path(name));
-        }
-    }
-    void ExpectWholeCharts(const QByteArray& old = {}) const {
-        for (const QString& name : QDir(dir_.path()).entryList({"c*.png"}, QDir::Files)) {
-            const QByteArray bytes = Read(name);
-            EXPECT_TRUE(bytes == reference_ || (!old.isEmpty() && bytes == old))
-                << name.toStdString();
-        }
-    }
     // The batch of in.csv into c{n}.png in two threads, as started from a shell: every signal
     // as it is by default, whatever the test runner ignores or blocks.
     void StartBatch(QProcess& process) const {
@@ -88,7 +53,6 @@ class ToolLimits : public bio::test::ToolTest {
             QStringLiteral(BIORHYTHM_RENDER_TOOL),
             {"--batch", "in.csv", "--today", "2024-06-01", "-o", "c{n}.png", "--jobs", "2"});
     }
-    QByteArray reference_;
 };
 
 // A limit below the chart's size is a failed write with its message and exit 1, never death by
@@ -386,81 +350,6 @@ TEST_F(ToolLimits, SignalEndsTheProgressLineOnATerminal) {
 }
 
 // A single run ended at any moment leaves the old file or the whole chart, and no temporary file.
-// On a terminal that is both standard output and standard error, every JSON line starts a line
-// of its own: the progress line is cleared before it, never glued to it.
-TEST_F(ToolLimits, JsonLinesOnATerminalStandApartFromTheProgressLine) {
-    WriteRows(600);
-    const ToolRun run =
-        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
-                                "--jobs 2' /dev/null"),
-                 dir_.path());
-    EXPECT_EQ(run.out.count("\"day_number\""), 600);
-    EXPECT_TRUE(run.out.contains("charts/s")) << "the progress line was shown";
-    for (qsizetype at = run.out.indexOf('{'); at >= 0; at = run.out.indexOf('{', at + 1)) {
-        if (at > 0 && (run.out[at - 1] == ':' || run.out[at - 1] == ',')) {
-            continue;  // an object inside a line
-        }
-        const QByteArray before =
-            run.out.mid(std::max<qsizetype>(at - 3, 0), at - std::max<qsizetype>(at - 3, 0));
-        EXPECT_TRUE(at == 0 || before.endsWith('\n') || before.endsWith("\x1b[K"))
-            << "glued at " << at << ": "
-            << run.out.mid(std::max<qsizetype>(at - 40, 0), 60).constData();
-        if (HasFailure()) {
-            break;
-        }
-    }
-    // Going to a file, the lines leave the progress line alone.
-    const ToolRun toFile =
-        RunShell(QStringLiteral("script -qfec '\"$TOOL\" --batch in.csv --today 2024-06-01 --json "
-                                "--jobs 2 >lines.json' /dev/null"),
-                 dir_.path());
-    EXPECT_EQ(Read("lines.json").count('\n'), 600);
-    EXPECT_LE(toFile.out.count("\x1b[K"), 100) << "cleared for every line";
-}
-
-// A batch file that changes between its count and its drawing (changed here at that very moment,
-// under gdb) ends with an error naming it: a file cut short is not a quiet success, and rows
-// added after the count are not drawn with other padding.
-TEST_F(ToolLimits, BatchFileChangedWhileDrawnIsAnError) {
-    if (QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
-        GTEST_SKIP() << "needs gdb";
-    }
-    const struct {
-        const char* what;
-        const char* change;
-        const char* message;
-        int files;
-    } cases[] = {
-        {"truncated", "truncate -s 1000 in.csv",
-         "biorhythm-render: row 37: has 4 fields, the header 7\n"
-         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, 37 "
-         "found\n",
-         36},
-        {"extended", "for i in 1 2 3; do echo 15,6,1980,Ab Cd,Ef,3,2000 >>in.csv; done",
-         "biorhythm-render: %1: the file changed while it was read: 200 data rows counted, more "
-         "found\n",
-         200},
-    };
-    for (const auto& c : cases) {
-        WriteRows(200);
-        RemoveCharts();
-        const ToolRun run = RunShell(
-            QStringLiteral("gdb -q -batch -ex 'break bio::RewindBatchInput' -ex run "
-                           "-ex 'shell %1' -ex continue -ex 'info inferiors' --args \"$TOOL\" "
-                           "--batch %2 --today 2024-06-01 -o c{n}.png --jobs 2 >gdb.out "
-                           "2>gdb.err; sed -n 's/^biorhythm-render: /&/p' gdb.out gdb.err; grep "
-                           "-o 'exited with code [0-9]*' gdb.out")
-                .arg(QString::fromLatin1(c.change), Path("in.csv")),
-            dir_.path());
-        EXPECT_EQ(run.out, QString::fromLatin1(c.message).arg(Path("in.csv")).toUtf8() +
-                               "exited with code 01\n")
-            << c.what << ": " << run.err.constData();
-        EXPECT_EQ(QDir(dir_.path()).entryList({"c*.png"}, QDir::Files).size(), c.files) << c.what;
-        ExpectWholeCharts();
-        EXPECT_FALSE(QFile::exists(Path("c201.png"))) << c.what;
-    }
-}
-
 TEST_F(ToolLimits, SignalAtAnyMomentOfASingleRunLeavesNoTemporaryFile) {
     for (int delay = 0; delay < 200; delay += 10) {
         const ToolRun run =
@@ -472,204 +361,6 @@ TEST_F(ToolLimits, SignalAtAnyMomentOfASingleRunLeavesNoTemporaryFile) {
         EXPECT_EQ(TempFiles(), QStringList());
         ExpectWholeCharts();
     }
-}
-
-// Two rows that come to one file: the first writes it, the later one is refused naming both,
-// the same on every run.
-TEST_F(ToolLimits, RowsNamingOneFileAreRefusedAfterTheFirst) {
-    WriteRows(3);
-    ASSERT_TRUE(QDir(dir_.path()).mkpath("d/1") && QDir(dir_.path()).mkpath("d/2") &&
-                QDir(dir_.path()).mkpath("d/3"));
-    const ToolRun dots = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
-                                  Path("d/{n}/../c.png"), "--jobs", "3"});
-    EXPECT_EQ(dots.exitCode, 1);
-    EXPECT_EQ(dots.err, QStringLiteral("biorhythm-render: row 2: writes the same file as row 1: "
-                                       "%1\nbiorhythm-render: row 3: writes the same file as row "
-                                       "1: %2\n")
-                            .arg(Path("d/2/../c.png"), Path("d/3/../c.png"))
-                            .toUtf8());
-    EXPECT_EQ(Read("d/c.png"), reference_);
-
-    // A link to the file of row 1.
-    ASSERT_TRUE(QFile::link(QStringLiteral("c1.png"), Path("c3.png")));
-    const ToolRun link = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
-                                  Path("c{n}.png"), "--jobs", "3"});
-    EXPECT_EQ(link.exitCode, 1);
-    EXPECT_EQ(link.err, QStringLiteral("biorhythm-render: row 3: writes the same file as row 1: "
-                                       "%1\n")
-                            .arg(Path("c3.png"))
-                            .toUtf8());
-    EXPECT_EQ(Read("c1.png"), reference_);
-    EXPECT_EQ(Read("c2.png"), reference_);
-}
-
-// Two months of one period-99 request that are one file (a link between them) would leave one
-// month where two were asked for: refused before anything is written, in a single run and in a
-// batch's row alike, while the other rows go on.
-TEST_F(ToolLimits, MonthsThatAreOneFileAreRefused) {
-    ASSERT_TRUE(QFile::link(QStringLiteral("y-01.png"), Path("y-02.png")));
-    const ToolRun single = RunTool(Request("99") << "-o" << Path("y.png"));
-    EXPECT_EQ(single.exitCode, 1);
-    EXPECT_EQ(single.err, QStringLiteral("biorhythm-render: %1 and %2 are one file: two months "
-                                         "cannot both be written\n")
-                              .arg(Path("y-01.png"), Path("y-02.png"))
-                              .toUtf8());
-    EXPECT_EQ(Files(), QStringList{"y-02.png"}) << "nothing written";
-
-    WriteFile("in.csv", QByteArray(kHeader) + kRow + "15,6,1980,Ab Cd,Ef,99,2000\n" + kRow);
-    ASSERT_TRUE(QFile::link(QStringLiteral("r2-01.png"), Path("r2-02.png")));
-    const ToolRun batch = RunTool({"--batch", Path("in.csv"), "--today", "2024-06-01", "-o",
-                                   Path("r{n}.png"), "--jobs", "2"});
-    EXPECT_EQ(batch.exitCode, 1);
-    EXPECT_EQ(batch.err, QStringLiteral("biorhythm-render: row 2: %1 and %2 are one file: two "
-                                        "months cannot both be written\n")
-                             .arg(Path("r2-01.png"), Path("r2-02.png"))
-                             .toUtf8());
-    EXPECT_EQ(Read("r1.png"), reference_);
-    EXPECT_EQ(Read("r3.png"), reference_);
-    EXPECT_FALSE(QFile::exists(Path("r2-01.png")));
-}
-
-// A row whose file is the batch file itself, by its name, a link or the standard input it came
-// on, is refused: the batch is never replaced by a chart.
-TEST_F(ToolLimits, RowWritingTheBatchFileIsRefused) {
-    const QByteArray csv = QByteArray(kHeader) + kRow + kRow;
-    const struct {
-        const char* what;
-        const char* command;
-        const char* refused;  // the file named in the refusal of row 1
-    } cases[] = {
-        {"by name", "\"$TOOL\" --batch 1.csv -o {n}.csv --format png --today 2024-06-01", "1.csv"},
-        {"by a link", "ln -s 1.csv 1.png && \"$TOOL\" --batch 1.csv -o {n}.png --today 2024-06-01",
-         "1.png"},
-        {"on standard input",
-         "\"$TOOL\" --batch - -o {n}.csv --format png --today 2024-06-01 <1.csv", "1.csv"},
-    };
-    for (const auto& c : cases) {
-        WriteFile("1.csv", csv);
-        QFile::remove(Path("1.png"));
-        QFile::remove(Path("2.csv"));
-        QFile::remove(Path("2.png"));
-        const ToolRun run = RunShell(QString::fromLatin1(c.command), dir_.path());
-        EXPECT_EQ(run.exitCode, 1) << c.what;
-        EXPECT_EQ(run.err, "biorhythm-render: row 1: " + QByteArray(c.refused) +
-                               " is the batch file being read\n")
-            << c.what;
-        EXPECT_EQ(Read("1.csv"), csv) << c.what;
-        const QString second = QString::fromLatin1(c.refused).endsWith(".png") ? "2.png" : "2.csv";
-        EXPECT_EQ(Read(second), reference_) << c.what << ": the other row is drawn";
-    }
-}
-
-// JSON alone writes no file, also for the twelve months of period 99, in a single run and in a
-// batch: there is no name to number.
-TEST_F(ToolLimits, JsonAloneWritesNoFile) {
-    WriteFile("in.csv", QByteArray(kHeader) + "15,6,1980,A,,99,2000\n");
-    const ToolRun single = RunShell(
-        QStringLiteral("\"$TOOL\" %1 --json").arg(ShellRequest(QStringLiteral("99"))), dir_.path());
-    EXPECT_EQ(single.exitCode, 0) << single.err.constData();
-    EXPECT_EQ(single.out.count('\n'), 12);
-    const ToolRun batch =
-        RunShell(QStringLiteral("\"$TOOL\" --batch in.csv --today 2024-06-01 --json"), dir_.path());
-    EXPECT_EQ(batch.exitCode, 0) << batch.err.constData();
-    EXPECT_EQ(batch.out.count('\n'), 12);
-    EXPECT_EQ(Files(), QStringList{QStringLiteral("in.csv")});
-}
-
-// The chart is written whether or not its JSON line can be; a month's line comes only after
-// its file is written.
-TEST_F(ToolLimits, JsonLinesFollowTheirFiles) {
-    const ToolRun closed = RunShell(
-        QStringLiteral("\"$TOOL\" %1 --json -o c.png >&-").arg(ShellRequest()), dir_.path());
-    EXPECT_EQ(closed.exitCode, 1);
-    EXPECT_EQ(closed.err, "biorhythm-render: Cannot write standard output: Bad file descriptor\n");
-    EXPECT_EQ(Read("c.png"), reference_);
-
-    // Month 5's file cannot be written (a folder has its name): the lines stop before it.
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("m-05.png"));
-    const ToolRun months = RunTool(Request("99") + QStringList{"--json", "-o", Path("m.png")});
-    EXPECT_EQ(months.exitCode, 1);
-    EXPECT_EQ(months.out.count('\n'), 4);
-    EXPECT_TRUE(
-        months.err.startsWith("biorhythm-render: Cannot create file " + Path("m-05.png").toUtf8()))
-        << months.err.constData();
-}
-
-// A batch from a pipe is copied where TMPDIR says before it is drawn.
-TEST_F(ToolLimits, PipedBatchIsSpooledWhereTmpdirSays) {
-    WriteRows(2);
-    const ToolRun spooled = RunShell(
-        "mkdir spool && cat in.csv | TMPDIR=$PWD/spool \"$TOOL\" --batch - "
-        "--today 2024-06-01 -o c{n}.png && ls -A spool",
-        dir_.path());
-    EXPECT_EQ(spooled.exitCode, 0) << spooled.err.constData();
-    EXPECT_FALSE(spooled.out.contains(".bio")) << spooled.out.constData();  // it had no name
-    EXPECT_EQ(Read("c2.png"), reference_);
-
-    const ToolRun missing =
-        RunShell("cat in.csv | TMPDIR=$PWD/none \"$TOOL\" --batch - --today 2024-06-01 -o c{n}.png",
-                 dir_.path());
-    EXPECT_EQ(missing.exitCode, 2);
-    // A folder that is not there is not one without room.
-    EXPECT_TRUE(missing.err.startsWith("biorhythm-render: stdin: cannot make a copy in " +
-                                       Path("none").toUtf8() +
-                                       " (TMPDIR): No such file or directory\n"))
-        << missing.err.constData();
-}
-
-// A pipe gets the checks a file gets, as its bytes come: what would be refused as a file is
-// refused with the same words, before it fills the spool's folder; a folder too small is said.
-// The folder is a small tmpfs of its own (mounting needs root, as in CI).
-TEST_F(ToolLimits, PipedBatchIsCheckedAsItIsSpooled) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
-    const struct {
-        const char* what;
-        const char* input;  // a shell command whose output is piped in
-        const char* message;
-    } cases[] = {
-        {"endless zeros", "cat /dev/zero",
-         "stdin: not a CSV file after data row 0: a record longer than 1 MiB"},
-        {"a long line after rows",
-         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n15,6,1980,A,B,3,2000\\n';"
-         " tr '\\0' x </dev/zero; }",
-         "stdin: not a CSV file after data row 1: a record longer than 1 MiB"},
-        {"bad header", "printf 'day,month\\n1,2\\n'",
-         "stdin: the header lacks the columns year, name, period_month, period_year (read as "
-         "separated by commas)"},
-        {"rows larger than the folder",
-         "{ printf 'day,month,year,name,maiden,period_month,period_year\\n'; yes "
-         "15,6,1980,A,B,3,2000 | head -c 8000000; }",
-         "stdin: no room for a copy in $PWD/spool: No space left on device"},
-    };
-    for (const auto& c : cases) {
-        const ToolRun run = RunShell(
-            QStringLiteral("mkdir -p spool && mount -t tmpfs -o size=4m tmpfs spool || exit 99; "
-                           "%1 | TMPDIR=$PWD/spool \"$TOOL\" --batch - -o c{n}.png; echo \"exit $? "
-                           "used $(du -sk spool | cut -f1) message %2\"; umount spool")
-                .arg(QString::fromLatin1(c.input), QString::fromLatin1(c.message)),
-            dir_.path());
-        ASSERT_NE(run.exitCode, 99) << "mount failed: " << run.err.constData();
-        const QList<QByteArray> words = run.out.trimmed().split(' ');
-        ASSERT_GE(words.size(), 5) << c.what << ": " << run.out.constData();
-        EXPECT_EQ(words[1], "2") << c.what;
-        const QByteArray message = run.out.trimmed().mid(run.out.indexOf(" message ") + 9);
-        EXPECT_EQ(run.err, "biorhythm-render: " + message + "\nTry 'biorhythm-render --help'.\n")
-            << c.what;
-        if (!QByteArray(c.message).contains("no room")) {
-            EXPECT_LT(words[3].toInt(), 2048) << c.what << ": the spool's folder filled";
-        }
-    }
-}
-
-// A closed standard input is not an empty batch.
-TEST_F(ToolLimits, ClosedStandardInputIsNoBatch) {
-    const ToolRun run = RunShell("\"$TOOL\" --batch - -o c{n}.png <&-", dir_.path());
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.err,
-              "biorhythm-render: --batch -: standard input is closed; give it the batch file, or "
-              "name the file\nTry 'biorhythm-render --help'.\n");
 }
 
 }  // namespace

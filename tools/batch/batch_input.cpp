@@ -1,13 +1,12 @@
 #include "tools/batch/batch_input.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <QFile>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "output/files/temporary_files.h"
 #include "request/usage_error.h"
 #include "tools/batch/batch_csv.h"
 
@@ -28,8 +27,7 @@ QByteArray SpoolFolder() {
 // behind whatever ends the run.
 FilePtr SpoolFile(const QString& name) {
     const QByteArray folder = SpoolFolder();
-    QByteArray pattern = folder + "/.bio-batch-XXXXXX";
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    const int fd = CreateNamelessFile(folder);
     if (fd < 0) {
         const bool full = errno == ENOSPC || errno == EDQUOT;
         throw UsageError(QStringLiteral("%1: %2 in %3%4: %5")
@@ -42,7 +40,6 @@ FilePtr SpoolFile(const QString& name) {
                                       : QStringLiteral(" (TMPDIR)"),
                                   SystemReason()));
     }
-    unlink(pattern.constData());
     FilePtr file(fdopen(fd, "w+b"));
     if (!file) {
         close(fd);

@@ -21,8 +21,10 @@
 #include "tools/batch/batch_csv.h"
 #include "tools/batch/batch_input.h"
 #include "tools/batch/batch_pipeline.h"
+#include "tools/batch/batch_plan.h"
 #include "tools/batch/batch_progress.h"
 #include "tools/batch/batch_shard.h"
+#include "tools/batch/system_probes.h"
 #include "tools/row_road.h"
 #include "tools/tool_messages.h"
 
@@ -157,17 +159,17 @@ void AddRow(const BatchRecord& record, const BatchColumns& columns, const BatchS
 
 // Where the files go, judged by the first row's: a pattern whose folder has {n} in it may
 // spread them over several file systems, which are taken for disks.
-BatchPipeline::Files FilesOf(const BatchSettings& settings) {
+BatchFiles FilesOf(const BatchSettings& settings) {
     if (settings.pattern.isEmpty()) {
-        return BatchPipeline::Files::None;
+        return BatchFiles::None;
     }
     const qsizetype slash = settings.pattern.lastIndexOf(QLatin1Char('/'));
     if (settings.pattern.left(slash + 1).contains(QLatin1String("{n}"))) {
-        return BatchPipeline::Files::OnDisk;
+        return BatchFiles::OnDisk;
     }
     return WritesToMemory(BatchFileName(settings.pattern, 1, settings.digits))
-               ? BatchPipeline::Files::InMemory
-               : BatchPipeline::Files::OnDisk;
+               ? BatchFiles::InMemory
+               : BatchFiles::OnDisk;
 }
 
 int DigitsOf(int number) {
@@ -192,9 +194,7 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
     settings.inputDescriptor = fileno(input.file.get());
     settings.charts = RowSettingsOf(batch.output);
     const int rows = RowsInShard(count.rows, batch.shard);
-    const BatchPipeline::Files files = FilesOf(settings);
-    const BatchPipeline::Drawing drawing = BatchPipeline::DrawingFor(batch.jobs, rows, files);
-    const int drawers = drawing.drawers;
+    const BatchPlan plan = PlanBatch(batch.jobs, rows, FilesOf(settings), ProbeSystem());
 
     BatchProgress progress(io, rows);
     RowReport report(io, &progress);
@@ -208,13 +208,12 @@ int RunBatch(const BatchRun& batch, ToolIo& io) {
         progress.Update(rowsDone, charts, false);
     };
     {
-        BatchPipeline pipeline(drawers, files, io, onResult, BatchPipeline::StartThread,
-                               drawing.caller);
-        if (pipeline.Drawers() < drawers) {
+        BatchPipeline pipeline(plan, io, onResult);
+        if (pipeline.Drawers() < plan.drawers) {
             ReportError(io, {QStringLiteral("warning: only %1 of %2 threads could be started (%3); "
                                             "the batch goes on with fewer")
                                  .arg(pipeline.Drawers())
-                                 .arg(drawers)
+                                 .arg(plan.drawers)
                                  .arg(pipeline.StartProblem())});
         }
         FileClaims claims;
