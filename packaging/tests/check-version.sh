@@ -1,5 +1,5 @@
 #!/bin/sh
-# One version everywhere a user meets it, the project's: the renderer's --version, both manual
+# One version everywhere a user meets it, the project's: the programs' --version, the manual
 # pages and the metainfo as the package installs them, the package's file name, control field and
 # Debian changelog. The release history of CHANGELOG.md, the metainfo and the Debian changelog
 # lists the same versions with the same dates, newest first.
@@ -21,7 +21,8 @@ root=$scratch/root
 for program in "$renderer" "$root/usr/bin/biorhythm-render"; do
     same "$program --version" "$(QT_QPA_PLATFORM=offscreen "$program" --version | sed -n 's/^biorhythm-render //p')"
 done
-for page in biorhythm biorhythm-render; do
+same "biorhythm-serve --version" "$(QT_QPA_PLATFORM=offscreen "$root/usr/bin/biorhythm-serve" --version | sed -n 's/^biorhythm-serve //p')"
+for page in biorhythm biorhythm-render biorhythm-serve; do
     th=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n '/^\.TH /p')
     same "$page(1)" "$(echo "$th" | sed -n 's/^\.TH [^ ]* 1 "[^"]*" "biorhythm \([^"]*\)".*/\1/p')"
     # The release's month, as "December 2026".
