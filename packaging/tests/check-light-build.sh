@@ -1,6 +1,6 @@
 #!/bin/sh
 # A configure with BUILD_TESTING=OFF, as `make run` does it, in a scratch tree: it must succeed
-# with GoogleTest and Google Benchmark unavailable, look for no clang tool, and leave the two
+# with GoogleTest and Google Benchmark unavailable, look for no clang tool, and leave the three
 # programs as the only executables to link. Nothing is compiled.
 # usage: check-light-build.sh SOURCE_DIR SCRATCH_DIR
 set -eu
@@ -23,9 +23,9 @@ looked_up=$(grep -v '^//\|^CMAKE_DISABLE_FIND_PACKAGE_' "$scratch/CMakeCache.txt
 executables=$(ninja -C "$scratch" -t targets all |
     sed -n 's/^.*: CXX_EXECUTABLE_LINKER__\(.*\)_RelWithDebInfo$/\1/p' | sort | tr '\n' ' ')
 echo "executables: $executables"
-[ "$executables" = "biorhythm biorhythm-render " ] ||
-    fail "expected only biorhythm and biorhythm-render, got: $executables"
+[ "$executables" = "biorhythm biorhythm-render biorhythm-serve " ] ||
+    fail "expected only biorhythm, biorhythm-render and biorhythm-serve, got: $executables"
 if ninja -C "$scratch" -t targets | grep -q '^test:'; then
     fail "the light build has a test target"
 fi
-echo "light build: only the two programs"
+echo "light build: only the three programs"
