@@ -15,19 +15,6 @@ std::string ConversionMessage(std::string_view text) {
     return message;
 }
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool IsDecimalDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -47,6 +34,19 @@ std::size_t HexPrefixLength(std::string_view rest) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
 
 ConversionError::ConversionError(std::string_view text)
     : std::runtime_error(ConversionMessage(text)) {}

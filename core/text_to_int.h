@@ -19,4 +19,7 @@ class ConversionError : public std::runtime_error {
 // Throws ConversionError otherwise.
 std::int32_t TextToInt(std::string_view text);
 
+// The value of one hexadecimal digit, either case; -1 for any other character.
+int HexDigitValue(char c);
+
 }  // namespace bio

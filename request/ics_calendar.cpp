@@ -8,6 +8,7 @@
 
 #include "core/critical_days.h"
 #include "core/cycle_table.h"
+#include "request/date_text.h"
 #include "request/usage_error.h"
 
 namespace bio {
@@ -15,13 +16,6 @@ namespace bio {
 namespace {
 
 constexpr qsizetype kMaxLineOctets = 75;
-
-QString DateText(const CalendarDate& date) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year, 4, 10, QLatin1Char('0'))
-        .arg(date.month, 2, 10, QLatin1Char('0'))
-        .arg(date.day, 2, 10, QLatin1Char('0'));
-}
 
 QByteArray IcsDate(const QDate& date) {
     return date.toString(QStringLiteral("yyyyMMdd")).toLatin1();

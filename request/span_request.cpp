@@ -8,6 +8,7 @@
 #include "core/request_fields.h"
 #include "request/chart_json.h"
 #include "request/chart_request.h"
+#include "request/date_text.h"
 #include "request/partner_birth.h"
 #include "request/usage_error.h"
 
@@ -36,13 +37,6 @@ CalendarDate DateOf(const CommandLine& line, const QString& option) {
             QStringLiteral("--%1 wants a date YYYY-MM-DD, not '%2'").arg(option, text));
     }
     return date;
-}
-
-QString DateText(const CalendarDate& date) {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year, 4, 10, QLatin1Char('0'))
-        .arg(date.month, 2, 10, QLatin1Char('0'))
-        .arg(date.day, 2, 10, QLatin1Char('0'));
 }
 
 // The birth date as a chart reads it: 1 or 2 digits of a day 1 to 31, a month 1 to 12 and 1 to 4

@@ -3,22 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/text_to_int.h"
+
 namespace bio {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Percent-decodes `text`; none for a "%" not followed by two hexadecimal digits.
 std::optional<std::string> PercentDecoded(std::string_view text) {
@@ -34,8 +23,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
             if (i + 2 >= text.size()) {
                 return std::nullopt;
             }
-            const int high = HexValue(text[i + 1]);
-            const int low = HexValue(text[i + 2]);
+            const int high = HexDigitValue(text[i + 1]);
+            const int low = HexDigitValue(text[i + 2]);
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }
