@@ -4,6 +4,19 @@
 
 namespace bio {
 
+namespace {
+
+// A metric of one value, with its help and type lines.
+void AppendSingle(std::string& out, const char* name, const char* help, const char* type,
+                  long long value) {
+    char line[256];
+    std::snprintf(line, sizeof line, "# HELP %s %s\n# TYPE %s %s\n%s %lld\n", name, help, name,
+                  type, name, value);
+    out += line;
+}
+
+}  // namespace
+
 void Metrics::CountRequest(std::string_view endpoint, unsigned status, double seconds) {
     {
         const std::lock_guard lock(mutex_);
@@ -56,31 +69,15 @@ std::string Metrics::Text() const {
                   static_cast<double>(latencyMicroseconds_.load(std::memory_order_relaxed)) / 1e6,
                   static_cast<unsigned long long>(count));
     out += line;
-    std::snprintf(line, sizeof line,
-                  "# HELP biorhythm_charts_drawn_total Charts drawn and encoded.\n"
-                  "# TYPE biorhythm_charts_drawn_total counter\n"
-                  "biorhythm_charts_drawn_total %llu\n",
-                  static_cast<unsigned long long>(chartsDrawn.load()));
-    out += line;
-    std::snprintf(line, sizeof line,
-                  "# HELP biorhythm_requests_in_flight Requests read and not yet answered.\n"
-                  "# TYPE biorhythm_requests_in_flight gauge\n"
-                  "biorhythm_requests_in_flight %lld\n",
-                  static_cast<long long>(inFlight.load()));
-    out += line;
-    std::snprintf(line, sizeof line,
-                  "# HELP biorhythm_open_connections Connections open now.\n"
-                  "# TYPE biorhythm_open_connections gauge\n"
-                  "biorhythm_open_connections %lld\n",
-                  static_cast<long long>(openConnections.load()));
-    out += line;
-    std::snprintf(line, sizeof line,
-                  "# HELP biorhythm_load_refusals_total Requests and connections refused with "
-                  "503 for load.\n"
-                  "# TYPE biorhythm_load_refusals_total counter\n"
-                  "biorhythm_load_refusals_total %llu\n",
-                  static_cast<unsigned long long>(loadRefusals.load()));
-    out += line;
+    AppendSingle(out, "biorhythm_charts_drawn_total", "Charts drawn and encoded.", "counter",
+                 static_cast<long long>(chartsDrawn.load()));
+    AppendSingle(out, "biorhythm_requests_in_flight", "Requests read and not yet answered.",
+                 "gauge", static_cast<long long>(inFlight.load()));
+    AppendSingle(out, "biorhythm_open_connections", "Connections open now.", "gauge",
+                 static_cast<long long>(openConnections.load()));
+    AppendSingle(out, "biorhythm_load_refusals_total",
+                 "Requests and connections refused with 503 for load.", "counter",
+                 static_cast<long long>(loadRefusals.load()));
     return out;
 }
 
