@@ -126,22 +126,28 @@ std::optional<Refusal> DecodeChartQuery(std::string_view query, ChartAnswer answ
     return DecodeQuery(query, KnownNames(answer), params);
 }
 
-std::string ChartEtag(const QueryParams& params, ChartAnswer answer, QDate processingDate) {
-    std::string canonical = PathOf(answer);
-    for (const RequestField& field : kRequestFields) {
-        const std::string* value = FindParam(params, field.column);
+std::string ChartEtag(const CheckedChart& chart) {
+    // The values as checked, so that requests written differently for the same chart (`day=07`
+    // and `day=7`) share a validator.
+    std::string canonical = PathOf(chart.answer);
+    for (const std::int32_t number :
+         {chart.state.BirthDay, chart.state.BirthMonth, chart.state.BirthYear,
+          chart.state.PeriodMonth, chart.state.PeriodYear}) {
         canonical += '\n';
-        canonical += value != nullptr ? *value : std::string();
+        canonical += std::to_string(number);
     }
-    for (const PartnerField& field : kPartnerFields) {
-        const std::string* value = FindParam(params, field.column);
+    for (const QString& text : {chart.name, chart.maiden}) {
         canonical += '\n';
-        canonical += value != nullptr ? *value : std::string();
+        canonical += text.toStdString();
     }
-    // A valid today is its own ISO text; no other is ever given a validator.
-    const std::string* today = FindParam(params, "today");
     canonical += '\n';
-    canonical += today != nullptr ? *today : processingDate.toString(Qt::ISODate).toStdString();
+    if (chart.partner) {
+        canonical += std::to_string(chart.partner->day) + '-' +
+                     std::to_string(chart.partner->month) + '-' +
+                     std::to_string(chart.partner->year);
+    }
+    canonical += '\n';
+    canonical += chart.today.toString(Qt::ISODate).toStdString();
     return StrongEtag(canonical);
 }
 
@@ -244,7 +250,7 @@ std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, 
     chart.state = *outcome.accepted;
     chart.name = FieldText(texts.I_Meno);
     chart.maiden = FieldText(texts.I_Rodne);
-    chart.etag = ChartEtag(params, answer, processingDate);
+    chart.etag = ChartEtag(chart);
     return chart;
 }
 
@@ -289,33 +295,25 @@ Handler ChartHandler(ChartAnswer answer) {
         if (std::optional<Refusal> refusal = DecodeChartQuery(request.query, answer, params)) {
             return {RefusalResponse(*refusal), {}};
         }
-        // With `today` the answer depends on no clock: the revalidation of a fixed chart reads
-        // none.
-        const bool todayGiven = FindParam(params, "today") != nullptr;
-        const QDateTime now =
-            todayGiven && !request.ifNoneMatch.empty() ? QDateTime() : QDateTime::currentDateTime();
-        // A validator is only ever given for an answered request, and the same parameters on the
-        // same day are the same answer: a match needs no other check.
-        if (!request.ifNoneMatch.empty()) {
-            const std::string etag = ChartEtag(params, answer, now.date());
-            if (EtagMatches(request.ifNoneMatch, etag)) {
-                Response notModified;
-                notModified.status = 304;
-                notModified.headers = {{"ETag", etag},
-                                       {"Cache-Control", ChartCacheControl(todayGiven, now)}};
-                return {std::move(notModified), {}};
-            }
-        }
-        const QDateTime processed = now.isValid() ? now : QDateTime::currentDateTime();
-        std::variant<CheckedChart, Refusal> checked =
-            CheckChartParams(params, answer, processed.date());
+        const QDateTime now = QDateTime::currentDateTime();
+        std::variant<CheckedChart, Refusal> checked = CheckChartParams(params, answer, now.date());
         if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
             return {RefusalResponse(*refusal), {}};
         }
+        // The validator is that of the checked request: a match is the same chart, drawn by no one.
+        if (!request.ifNoneMatch.empty()) {
+            const CheckedChart& chart = std::get<CheckedChart>(checked);
+            if (EtagMatches(request.ifNoneMatch, chart.etag)) {
+                Response notModified;
+                notModified.status = 304;
+                notModified.headers = {{"ETag", chart.etag},
+                                       {"Cache-Control", ChartCacheControl(chart.todayGiven, now)}};
+                return {std::move(notModified), {}};
+            }
+        }
         auto chart = std::make_shared<CheckedChart>(std::get<CheckedChart>(std::move(checked)));
         std::vector<std::pair<std::string, std::string>> headers{
-            {"ETag", chart->etag},
-            {"Cache-Control", ChartCacheControl(chart->todayGiven, processed)}};
+            {"ETag", chart->etag}, {"Cache-Control", ChartCacheControl(chart->todayGiven, now)}};
         return {std::nullopt, [chart, headers](RenderContext& context) {
                     Response response = DrawChart(*chart, context);
                     if (response.status == 200) {

@@ -33,9 +33,9 @@ struct CheckedChart {
 std::optional<Refusal> DecodeChartQuery(std::string_view query, ChartAnswer answer,
                                         QueryParams& params);
 
-// The validator of the answer to `params`, from the parameters as given: the path, each
-// parameter in the fields table's order, and the chart's today (`today`, else `processingDate`).
-std::string ChartEtag(const QueryParams& params, ChartAnswer answer, QDate processingDate);
+// The validator of a checked chart: the path and the values the chart is drawn from, its today
+// included, so that one chart has one validator however its request was written.
+std::string ChartEtag(const CheckedChart& chart);
 
 // CheckChartQuery over decoded parameters.
 std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, ChartAnswer answer,

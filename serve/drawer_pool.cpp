@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "chart/assets/chart_template.h"
@@ -82,6 +83,34 @@ void DrawerPool::Run(const Job& warm) {
     }
 }
 
+std::optional<std::size_t> CgroupProcessorQuota(const std::string& root) {
+    double quota = 0;
+    double period = 0;
+    // cgroup v2: "max 100000" is no quota, "200000 100000" two processors' worth.
+    if (std::ifstream v2(root + "/cpu.max"); v2) {
+        std::string text;
+        if (!(v2 >> text >> period) || text == "max") {
+            return std::nullopt;
+        }
+        try {
+            quota = std::stod(text);
+        } catch (const std::exception&) {
+            return std::nullopt;  // an unreadable quota is no quota
+        }
+    } else {
+        // cgroup v1: a quota of -1 is none.
+        std::ifstream quotaFile(root + "/cpu/cpu.cfs_quota_us");
+        std::ifstream periodFile(root + "/cpu/cpu.cfs_period_us");
+        if (!(quotaFile >> quota) || !(periodFile >> period)) {
+            return std::nullopt;
+        }
+    }
+    if (quota <= 0 || period <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(std::max(1.0, std::ceil(quota / period)));
+}
+
 std::size_t UsableProcessors() {
     std::size_t count = 1;
     cpu_set_t set;
@@ -89,18 +118,8 @@ std::size_t UsableProcessors() {
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         count = static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
     }
-    // cgroup v2: "max 100000" is no quota, "200000 100000" two processors' worth.
-    std::ifstream file("/sys/fs/cgroup/cpu.max");
-    std::string quota;
-    double period = 0;
-    if (file >> quota >> period && quota != "max" && period > 0) {
-        try {
-            const double share = std::stod(quota) / period;
-            const auto allowed = static_cast<std::size_t>(std::max(1.0, std::ceil(share)));
-            count = std::min(count, allowed);
-        } catch (const std::exception&) {
-            // an unreadable quota leaves the affinity's count
-        }
+    if (const std::optional<std::size_t> quota = CgroupProcessorQuota("/sys/fs/cgroup")) {
+        count = std::min(count, *quota);
     }
     return count;
 }

@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,8 +52,13 @@ class DrawerPool {
     std::vector<std::thread> threads_;
 };
 
-// The processors this process may use: its affinity mask, lowered by a cgroup's CPU quota
-// (cpu.max) when one is set; at least 1.
+// The processors a CPU quota of the cgroup file system mounted at `root` allows, rounded up:
+// cgroup v2's cpu.max, else v1's cpu/cpu.cfs_quota_us over cpu/cpu.cfs_period_us. None when
+// no quota is set or none can be read.
+std::optional<std::size_t> CgroupProcessorQuota(const std::string& root);
+
+// The processors this process may use: its affinity mask, lowered by a cgroup's CPU quota when
+// one is set; at least 1.
 std::size_t UsableProcessors();
 
 }  // namespace bio

@@ -1,12 +1,10 @@
 #include "serve/http_session.h"
 
-#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,14 +18,34 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// What a connection holds only from the first byte of a request until the connection waits
+// for the next one with nothing of it read: the head's buffer and parser, the answer being
+// written and what the access log says of the request.
+struct Exchange {
+    explicit Exchange(std::size_t headBytes) : buffer(headBytes * 2) {}
+
+    boost::beast::flat_buffer buffer;  // may hold pipelined bytes past the current request
+    std::optional<http::request_parser<http::empty_body>> parser;
+    std::optional<http::response<http::string_body>> response;
+    Clock::time_point requestStart;
+    std::string method;
+    std::string target;
+    std::string endpoint;
+    unsigned version = 11;
+    unsigned status = 0;
+    std::size_t bodySize = 0;
+    bool keepAlive = true;
+    bool head = false;
+};
+
+}  // namespace
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
-    HttpSession(tcp::socket socket, ServeShared& shared, SessionRegistry& registry)
-        : socket_(std::move(socket)),
-          timer_(socket_.get_executor()),
-          buffer_(shared.limits.headBytes * 2),
-          shared_(shared),
-          registry_(registry) {
+    HttpSession(SessionSocket socket, ServeShared& shared, SessionRegistry& registry)
+        : socket_(std::move(socket)), shared_(shared), registry_(registry) {
         registry_.Add(this);
         shared_.metrics.openConnections.fetch_add(1);
     }
@@ -42,70 +60,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // that is busy answers and closes, unless the next request is already here.
     void Stop() {
         stopping_ = true;
-        if (state_ == State::Reading && buffer_.size() == 0) {
+        if (state_ == State::Reading && !HasBytes()) {
             Close();
         }
     }
 
-  private:
-    enum class State { Reading, Working, Writing, Closing, Closed };
-
-    void ReadHead() {
-        state_ = State::Reading;
-        if (stopping_ && buffer_.size() == 0) {
-            Close();
+    // From the registry's sweep: acts on a deadline that has passed.
+    void OnClock(Clock::time_point now) {
+        if (state_ == State::Closed || now < deadline_) {
             return;
         }
-        headStart_ = Clock::now();
-        timedOut_ = false;
-        // Bytes of a pipelined request are here already: its head's deadline runs at once.
-        ArmTimer(buffer_.size() > 0 ? shared_.limits.headDeadline : shared_.limits.idleTimeout);
-        if (buffer_.size() > 0) {
-            ReadHeadBytes();
-            return;
-        }
-        // An idle connection waits for its next byte holding neither a parser nor a buffer.
-        parser_.reset();
-        buffer_.shrink_to_fit();
-        socket_.async_wait(tcp::socket::wait_read,
-                           [self = shared_from_this()](boost::system::error_code ec) {
-                               if (self->state_ == State::Closed) {
-                                   return;
-                               }
-                               if (ec) {
-                                   self->Close();  // idle past the timeout, or gone
-                               } else {
-                                   self->ReadHeadBytes();
-                               }
-                           });
-    }
-
-    void ReadHeadBytes() {
-        parser_.emplace();
-        parser_->header_limit(static_cast<std::uint32_t>(shared_.limits.headBytes));
-        http::async_read_header(socket_, buffer_, *parser_,
-                                [self = shared_from_this()](boost::system::error_code ec,
-                                                            std::size_t) { self->OnHead(ec); });
-    }
-
-    void ArmTimer(std::chrono::milliseconds after) {
-        timer_.expires_after(after);
-        timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-            if (!ec) {
-                self->OnTimer();
-            }
-        });
-    }
-
-    void OnTimer() {
+        deadline_ = Clock::time_point::max();
         if (state_ == State::Reading) {
-            const auto waited = Clock::now() - headStart_;
-            if (buffer_.size() > 0 && waited < shared_.limits.headDeadline) {
-                // Idle no more: the rest of the head's deadline.
-                ArmTimer(std::chrono::duration_cast<std::chrono::milliseconds>(
-                    shared_.limits.headDeadline - waited));
-                return;
-            }
             timedOut_ = true;
             boost::system::error_code ignored;
             socket_.cancel(ignored);
@@ -114,22 +80,71 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
     }
 
+  private:
+    friend class SessionRegistry;
+
+    enum class State : unsigned char { Reading, Working, Writing, Closing, Closed };
+
+    bool HasBytes() const { return exchange_ && exchange_->buffer.size() > 0; }
+
+    void ReadHead() {
+        state_ = State::Reading;
+        if (stopping_ && !HasBytes()) {
+            Close();
+            return;
+        }
+        timedOut_ = false;
+        if (HasBytes()) {
+            // Bytes of a pipelined request are here already: its head's deadline runs at once.
+            deadline_ = Clock::now() + shared_.limits.headDeadline;
+            ReadHeadBytes();
+            return;
+        }
+        // An idle connection waits for its next byte holding none of a request's state.
+        exchange_.reset();
+        deadline_ = Clock::now() + shared_.limits.idleTimeout;
+        socket_.async_wait(
+            tcp::socket::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
+                if (self->state_ == State::Closed) {
+                    return;
+                }
+                if (ec || self->timedOut_) {
+                    self->Close();  // idle past the timeout, or gone
+                    return;
+                }
+                // The head's deadline runs from the wait's start, as the idle
+                // timeout did.
+                self->deadline_ +=
+                    self->shared_.limits.headDeadline - self->shared_.limits.idleTimeout;
+                self->exchange_ = std::make_unique<Exchange>(self->shared_.limits.headBytes);
+                self->ReadHeadBytes();
+            });
+    }
+
+    void ReadHeadBytes() {
+        exchange_->parser.emplace();
+        exchange_->parser->header_limit(static_cast<std::uint32_t>(shared_.limits.headBytes));
+        http::async_read_header(socket_, exchange_->buffer, *exchange_->parser,
+                                [self = shared_from_this()](boost::system::error_code ec,
+                                                            std::size_t) { self->OnHead(ec); });
+    }
+
     void OnHead(boost::system::error_code ec) {
-        timer_.cancel();
+        deadline_ = Clock::time_point::max();
         if (state_ == State::Closed) {
             return;
         }
         if (ec) {
             if (timedOut_) {
-                if (buffer_.size() > 0) {
+                if (HasBytes()) {
                     Refuse(LateHead());
                 } else {
                     Close();  // an idle keep-alive
                 }
             } else {
-                const auto data = buffer_.data();
+                const auto data = exchange_->buffer.data();
                 const std::optional<Refusal> refusal = RefusalOfReadError(
-                    ec, *parser_, {static_cast<const char*>(data.data()), data.size()},
+                    ec, *exchange_->parser, {static_cast<const char*>(data.data()), data.size()},
                     shared_.limits.headBytes);
                 if (refusal) {
                     Refuse(*refusal);
@@ -144,17 +159,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
     void OnRequest() {
         state_ = State::Working;
-        requestStart_ = Clock::now();
+        Exchange& exchange = *exchange_;
+        exchange.requestStart = Clock::now();
         shared_.metrics.inFlight.fetch_add(1);
-        const RequestHead head = HeadOf(*parser_);
-        method_ = head.method;
-        target_ = head.target;
-        version_ = head.version;
-        keepAlive_ = parser_->get().keep_alive();
-        head_ = head.method == "HEAD";
-        Answer answer = AnswerHead(head, *shared_.routes, endpoint_);
+        const RequestHead head = HeadOf(*exchange.parser);
+        exchange.method = head.method;
+        exchange.target = head.target;
+        exchange.version = head.version;
+        exchange.keepAlive = exchange.parser->get().keep_alive();
+        exchange.head = head.method == "HEAD";
+        Answer answer = AnswerHead(head, *shared_.routes, exchange.endpoint);
         if (head.chunked || (head.contentLength && *head.contentLength > 0)) {
-            keepAlive_ = false;  // its body is never read
+            exchange.keepAlive = false;  // its body is never read
         }
         if (answer.now) {
             Send(std::move(*answer.now));
@@ -193,14 +209,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     void Refuse(const Refusal& refusal) {
         // A head that could not be read leaves the connection's bytes unframed: it ends here.
         state_ = State::Working;
-        requestStart_ = Clock::now();
+        Exchange& exchange = *exchange_;
+        exchange.requestStart = Clock::now();
         shared_.metrics.inFlight.fetch_add(1);
-        method_.clear();
-        target_.clear();
-        endpoint_ = "other";
-        version_ = 11;
-        keepAlive_ = false;
-        head_ = false;
+        exchange.method.clear();
+        exchange.target.clear();
+        exchange.endpoint = "other";
+        exchange.version = 11;
+        exchange.keepAlive = false;
+        exchange.head = false;
         Send(RefusalResponse(refusal));
     }
 
@@ -210,8 +227,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             return;
         }
         state_ = State::Writing;
-        response_.emplace(static_cast<http::status>(response.status), version_);
-        auto& out = *response_;
+        Exchange& exchange = *exchange_;
+        exchange.response.emplace(static_cast<http::status>(response.status), exchange.version);
+        auto& out = *exchange.response;
         if (!response.contentType.empty()) {
             out.set(http::field::content_type, response.contentType);
         }
@@ -221,17 +239,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         out.set("X-Content-Type-Options", "nosniff");
         out.set("Referrer-Policy", "no-referrer");
         out.body() = std::move(response.body);
-        const bool more = buffer_.size() > 0;
+        const bool more = exchange.buffer.size() > 0;
         // Shutting down, a connection closes after its answer unless a next request is here.
-        out.keep_alive(keepAlive_ && (more || !(stopping_ || shared_.stopping.load())));
+        out.keep_alive(exchange.keepAlive && (more || !(stopping_ || shared_.stopping.load())));
         out.prepare_payload();
-        status_ = response.status;
-        bodySize_ = out.body().size();
-        if (head_) {
+        exchange.status = response.status;
+        exchange.bodySize = out.body().size();
+        if (exchange.head) {
             out.body().clear();  // Content-Length stays that of the GET
-            bodySize_ = 0;
+            exchange.bodySize = 0;
         }
-        ArmTimer(shared_.limits.writeDeadline);
+        deadline_ = Clock::now() + shared_.limits.writeDeadline;
         http::async_write(socket_, out,
                           [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
                               self->OnWritten(ec);
@@ -239,10 +257,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void OnWritten(boost::system::error_code ec) {
-        timer_.cancel();
-        const bool keep = !ec && response_->keep_alive();
-        Finish(status_, ec ? 0 : bodySize_);
-        response_.reset();
+        deadline_ = Clock::time_point::max();
+        Exchange& exchange = *exchange_;
+        const bool keep = !ec && exchange.response->keep_alive();
+        Finish(exchange.status, ec ? 0 : exchange.bodySize);
+        exchange.response.reset();
         if (ec || state_ == State::Closed) {
             Close();
         } else if (keep) {
@@ -253,21 +272,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     }
 
     void Finish(unsigned status, std::size_t bytes) {
-        const auto took =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - requestStart_);
+        const Exchange& exchange = *exchange_;
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+            Clock::now() - exchange.requestStart);
         shared_.metrics.inFlight.fetch_sub(1);
-        shared_.metrics.CountRequest(endpoint_, status, static_cast<double>(took.count()) / 1e6);
-        WriteAccessLog(
-            AccessLogLine(std::chrono::system_clock::now(), method_, target_, status, bytes, took));
+        shared_.metrics.CountRequest(exchange.endpoint, status,
+                                     static_cast<double>(took.count()) / 1e6);
+        WriteAccessLog(AccessLogLine(std::chrono::system_clock::now(), exchange.method,
+                                     exchange.target, status, bytes, took));
     }
 
     // Ends the sending side and reads what the client still sends for a moment, so that unread
     // bytes (a refused body) do not reset the connection before the client reads the answer.
     void LingerClose() {
         state_ = State::Closing;
+        exchange_.reset();
         boost::system::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_send, ignored);
-        ArmTimer(std::chrono::milliseconds(1000));
+        deadline_ = Clock::now() + std::chrono::milliseconds(1000);
         Discard();
     }
 
@@ -277,7 +299,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         socket_.async_read_some(
             asio::buffer(discarded),
             [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
-                self->discarded_ += n;
+                self->discarded_ += static_cast<std::uint32_t>(n);
                 if (ec || self->discarded_ > 64 * 1024 || self->state_ == State::Closed) {
                     self->Close();
                 } else {
@@ -291,41 +313,54 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             return;
         }
         state_ = State::Closed;
-        timer_.cancel();
+        deadline_ = Clock::time_point::max();
         boost::system::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
     }
 
-    tcp::socket socket_;
-    asio::steady_timer timer_;
-    boost::beast::flat_buffer buffer_;
+    SessionSocket socket_;
     ServeShared& shared_;
     SessionRegistry& registry_;
-    std::optional<http::request_parser<http::empty_body>> parser_;
-    std::optional<http::response<http::string_body>> response_;
+    std::unique_ptr<Exchange> exchange_;
+    Clock::time_point deadline_ = Clock::time_point::max();  // of the current state
+    std::size_t registryIndex_ = 0;
+    std::uint32_t discarded_ = 0;
     State state_ = State::Reading;
-    Clock::time_point headStart_;
-    Clock::time_point requestStart_;
     bool timedOut_ = false;
     bool stopping_ = false;
-    bool keepAlive_ = true;
-    bool head_ = false;
-    unsigned version_ = 11;
-    unsigned status_ = 0;
-    std::size_t bodySize_ = 0;
-    std::size_t discarded_ = 0;
-    std::string method_;
-    std::string target_;
-    std::string endpoint_;
 };
 
 void SessionRegistry::Add(HttpSession* session) {
+    session->registryIndex_ = sessions_.size();
     sessions_.push_back(session);
+    if (!sweeping_) {
+        sweeping_ = true;
+        sweep_.expires_after(kSweepPeriod);
+        sweep_.async_wait([this](boost::system::error_code) { Sweep(); });
+    }
 }
 
 void SessionRegistry::Remove(HttpSession* session) {
-    sessions_.erase(std::remove(sessions_.begin(), sessions_.end(), session), sessions_.end());
+    HttpSession* last = sessions_.back();
+    sessions_[session->registryIndex_] = last;
+    last->registryIndex_ = session->registryIndex_;
+    sessions_.pop_back();
+}
+
+void SessionRegistry::Sweep() {
+    const Clock::time_point now = Clock::now();
+    // A session acts on its deadline by cancelling or closing: its handlers run later, so none
+    // leaves the list during the walk.
+    for (HttpSession* session : sessions_) {
+        session->OnClock(now);
+    }
+    if (sessions_.empty()) {
+        sweeping_ = false;  // the next connection starts it again
+        return;
+    }
+    sweep_.expires_after(kSweepPeriod);
+    sweep_.async_wait([this](boost::system::error_code) { Sweep(); });
 }
 
 void SessionRegistry::StopAll() {
@@ -336,7 +371,7 @@ void SessionRegistry::StopAll() {
     }
 }
 
-void StartSession(tcp::socket socket, ServeShared& shared, SessionRegistry& registry) {
+void StartSession(SessionSocket socket, ServeShared& shared, SessionRegistry& registry) {
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<HttpSession>(std::move(socket), shared, registry)->Start();

@@ -65,7 +65,8 @@ class NetworkThread {
 
   private:
     void Accept() {
-        acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+        acceptor_.async_accept(io_.get_executor(), [this](boost::system::error_code ec,
+                                                          SessionSocket socket) {
             if (ec == asio::error::operation_aborted || !acceptor_.is_open()) {
                 return;
             }
@@ -100,7 +101,7 @@ class NetworkThread {
     asio::io_context io_{1};
     tcp::acceptor acceptor_;
     asio::steady_timer retry_{io_};
-    SessionRegistry registry_;
+    SessionRegistry registry_{io_};
     std::size_t cap_;
     std::thread thread_;
 };

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QTimeZone>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "serve/access_log.h"
 #include "serve/chart_endpoint.h"
+#include "serve/drawer_pool.h"
 #include "serve/head_checks.h"
 #include "serve/metrics.h"
 #include "serve/refusal.h"
@@ -79,6 +84,34 @@ TEST(ChartQuery, EtagFollowsRequestAndDate) {
     EXPECT_TRUE(fixed.todayGiven);
     EXPECT_EQ(a.etag.front(), '"');
     EXPECT_EQ(a.etag.back(), '"');
+}
+
+TEST(ChartQuery, EqualRequestsShareTheirEtag) {
+    const auto etagOf = [](const std::string& query, ChartAnswer answer = ChartAnswer::Json) {
+        return std::get<CheckedChart>(CheckChartQuery(query, answer, kProcessed)).etag;
+    };
+    const std::string partner = "&partner_day=2&partner_month=5&partner_year=1984";
+    const std::string base = etagOf(kGood);
+    struct Case {
+        std::string query;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"day=07&month=03&year=1980&name=Ann&period_month=12&period_year=2026", true},
+        {"period_year=2026&period_month=12&name=Ann&year=1980&month=3&day=7", true},
+        {std::string(kGood) + "&maiden=", true},
+        {std::string(kGood) + "&today=2026-12-18", true},
+        {"day=8&month=3&year=1980&name=Ann&period_month=12&period_year=2026", false},
+        {"day=7&month=3&year=1980&name=Anna&period_month=12&period_year=2026", false},
+        {std::string(kGood) + "&maiden=Ann", false},
+        {std::string(kGood) + "&today=2026-12-19", false},
+        {std::string(kGood) + partner, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(etagOf(c.query) == base, c.same) << c.query;
+    }
+    EXPECT_EQ(etagOf(std::string(kGood) + partner),
+              etagOf(std::string(kGood) + "&partner_day=02&partner_month=05&partner_year=1984"));
 }
 
 TEST(ChartQuery, EtagMatching) {
@@ -208,6 +241,43 @@ TEST(Metrics, PrometheusText) {
     EXPECT_NE(text.find("biorhythm_request_duration_seconds_bucket{le=\"+Inf\"} 2\n"),
               std::string::npos);
     EXPECT_NE(text.find("# TYPE biorhythm_open_connections gauge"), std::string::npos);
+}
+
+TEST(UsableProcessors, CgroupQuotaOfEitherVersion) {
+    struct Case {
+        std::string file;  // under the fixture's root
+        std::string text;
+        std::string secondFile;
+        std::string secondText;
+        std::optional<std::size_t> processors;
+    };
+    const std::vector<Case> cases{
+        {"cpu.max", "max 100000\n", "", "", std::nullopt},
+        {"cpu.max", "200000 100000\n", "", "", 2},
+        {"cpu.max", "150000 100000\n", "", "", 2},
+        {"cpu.max", "50000 100000\n", "", "", 1},
+        {"cpu.max", "lots 100000\n", "", "", std::nullopt},
+        {"cpu/cpu.cfs_quota_us", "-1\n", "cpu/cpu.cfs_period_us", "100000\n", std::nullopt},
+        {"cpu/cpu.cfs_quota_us", "300000\n", "cpu/cpu.cfs_period_us", "100000\n", 3},
+        {"cpu/cpu.cfs_quota_us", "250000\n", "cpu/cpu.cfs_period_us", "100000\n", 3},
+        {"cpu/cpu.cfs_quota_us", "300000\n", "", "", std::nullopt},
+        {"", "", "", "", std::nullopt},
+    };
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() /
+        ("serve-cgroup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+         std::to_string(getpid()));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "cpu");
+        for (const auto& [file, text] : {std::pair{c.file, c.text}, {c.secondFile, c.secondText}}) {
+            if (!file.empty()) {
+                std::ofstream(root / file) << text;
+            }
+        }
+        EXPECT_EQ(CgroupProcessorQuota(root.string()), c.processors) << c.file << ": " << c.text;
+    }
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace
