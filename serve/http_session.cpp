@@ -29,6 +29,7 @@ struct Exchange {
     boost::beast::flat_buffer buffer;  // may hold pipelined bytes past the current request
     std::optional<http::request_parser<http::empty_body>> parser;
     std::optional<http::response<http::string_body>> response;
+    std::optional<http::response_serializer<http::string_body>> serializer;  // of `response`
     Clock::time_point requestStart;
     std::string method;
     std::string target;
@@ -97,7 +98,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         if (HasBytes()) {
             // Bytes of a pipelined request are here already: its head's deadline runs at once.
             deadline_ = Clock::now() + shared_.limits.headDeadline;
-            ReadHeadBytes();
+            ReadHeadBytes(false);
             return;
         }
         // An idle connection waits for its next byte holding none of a request's state.
@@ -117,13 +118,23 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 self->deadline_ +=
                     self->shared_.limits.headDeadline - self->shared_.limits.idleTimeout;
                 self->exchange_ = std::make_unique<Exchange>(self->shared_.limits.headBytes);
-                self->ReadHeadBytes();
+                self->ReadHeadBytes(true);
             });
     }
 
-    void ReadHeadBytes() {
+    // `readable`: bytes are waiting, and are read at once rather than after another turn of the
+    // thread's queue; only a head that has not all come waits for the rest.
+    void ReadHeadBytes(bool readable) {
         exchange_->parser.emplace();
         exchange_->parser->header_limit(static_cast<std::uint32_t>(shared_.limits.headBytes));
+        if (readable) {
+            boost::system::error_code ec;
+            http::read_header(socket_, exchange_->buffer, *exchange_->parser, ec);
+            if (ec != asio::error::would_block) {
+                OnHead(ec);
+                return;
+            }
+        }
         http::async_read_header(socket_, exchange_->buffer, *exchange_->parser,
                                 [self = shared_from_this()](boost::system::error_code ec,
                                                             std::size_t) { self->OnHead(ec); });
@@ -190,11 +201,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             if (response.status == 200) {
                 self->shared_.metrics.chartsDrawn.fetch_add(1);
             }
-            // The session goes with the answer, so that its last owner is its own thread.
+            // The answer goes out from here: its connection does nothing else meanwhile, and it
+            // reaches its client without waiting for a turn of the network thread's queue. What
+            // does not fit the socket's buffer is written from the network thread.
+            self->Prepare(std::move(response));
+            boost::system::error_code ec;
+            const bool written = self->WriteWhatFits(ec);
+            // The session goes with the rest, so that its last owner is its own thread.
             asio::post(work.get_executor(),
-                       [self = std::move(self), response = std::move(response)]() mutable {
-                           self->Send(std::move(response));
-                       });
+                       [self = std::move(self), written, ec] { self->WriteRest(written, ec); });
             work.reset();
         };
         if (!shared_.drawers.TrySubmit(job)) {
@@ -221,12 +236,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         Send(RefusalResponse(refusal));
     }
 
+    // On the network thread: an answer made there.
     void Send(Response response) {
         if (state_ == State::Closed) {
             Finish(response.status, 0);
             return;
         }
-        state_ = State::Writing;
+        Prepare(std::move(response));
+        boost::system::error_code ec;
+        const bool written = WriteWhatFits(ec);
+        WriteRest(written, ec);
+    }
+
+    // The answer's message and its serializer. It reads only what no other thread changes while
+    // the request is worked on, so a drawer may call it.
+    void Prepare(Response response) {
         Exchange& exchange = *exchange_;
         exchange.response.emplace(static_cast<http::status>(response.status), exchange.version);
         auto& out = *exchange.response;
@@ -241,7 +265,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         out.body() = std::move(response.body);
         const bool more = exchange.buffer.size() > 0;
         // Shutting down, a connection closes after its answer unless a next request is here.
-        out.keep_alive(exchange.keepAlive && (more || !(stopping_ || shared_.stopping.load())));
+        out.keep_alive(exchange.keepAlive && (more || !shared_.stopping.load()));
         out.prepare_payload();
         exchange.status = response.status;
         exchange.bodySize = out.body().size();
@@ -249,8 +273,34 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             out.body().clear();  // Content-Length stays that of the GET
             exchange.bodySize = 0;
         }
+        exchange.serializer.emplace(out);
+    }
+
+    // Writes what the socket takes now without waiting: true when the answer went whole or the
+    // write failed (`ec`), false when the rest must wait for room.
+    bool WriteWhatFits(boost::system::error_code& ec) {
+        http::write(socket_, *exchange_->serializer, ec);
+        if (ec == asio::error::would_block) {
+            ec = {};
+            return false;
+        }
+        return true;
+    }
+
+    // On the network thread, after WriteWhatFits.
+    void WriteRest(bool written, boost::system::error_code failed) {
+        if (state_ == State::Closed) {
+            exchange_->serializer.reset();
+            Finish(exchange_->status, 0);
+            return;
+        }
+        state_ = State::Writing;
+        if (written) {
+            OnWritten(failed);
+            return;
+        }
         deadline_ = Clock::now() + shared_.limits.writeDeadline;
-        http::async_write(socket_, out,
+        http::async_write(socket_, *exchange_->serializer,
                           [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
                               self->OnWritten(ec);
                           });
@@ -261,6 +311,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         Exchange& exchange = *exchange_;
         const bool keep = !ec && exchange.response->keep_alive();
         Finish(exchange.status, ec ? 0 : exchange.bodySize);
+        exchange.serializer.reset();
         exchange.response.reset();
         if (ec || state_ == State::Closed) {
             Close();
@@ -374,6 +425,8 @@ void SessionRegistry::StopAll() {
 void StartSession(SessionSocket socket, ServeShared& shared, SessionRegistry& registry) {
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    // Reads and writes are tried at once and wait only when the socket has nothing or no room.
+    socket.non_blocking(true, ignored);
     std::make_shared<HttpSession>(std::move(socket), shared, registry)->Start();
 }
 
