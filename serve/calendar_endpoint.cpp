@@ -7,6 +7,7 @@
 #include "request/command_line.h"
 #include "request/ics_calendar.h"
 #include "request/usage_error.h"
+#include "serve/local_now.h"
 #include "serve/query_params.h"
 
 namespace bio {
@@ -74,7 +75,7 @@ Handler CalendarHandler() {
     return [](const ServeRequest& request) -> Answer {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         std::variant<SpanRun, Refusal> checked =
-            CheckCalendarQuery(request.query, QDateTime::currentDateTime().date());
+            CheckCalendarQuery(request.query, LocalNow().date());
         if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
             return {RefusalResponse(*refusal), {}};
         }

@@ -10,6 +10,7 @@
 #include "core/request_fields.h"
 #include "request/chart_request.h"
 #include "request/partner_birth.h"
+#include "serve/local_now.h"
 
 namespace bio {
 
@@ -295,7 +296,7 @@ Handler ChartHandler(ChartAnswer answer) {
         if (std::optional<Refusal> refusal = DecodeChartQuery(request.query, answer, params)) {
             return {RefusalResponse(*refusal), {}};
         }
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = LocalNow();
         std::variant<CheckedChart, Refusal> checked = CheckChartParams(params, answer, now.date());
         if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
             return {RefusalResponse(*refusal), {}};

@@ -12,7 +12,7 @@
 namespace bio {
 
 DrawerPool::DrawerPool(std::size_t drawers, std::size_t queued, std::chrono::microseconds maxWait,
-                       const Job& warm)
+                       const Warm& warm)
     : capacity_(queued), maxWait_(maxWait), warming_(drawers) {
     threads_.reserve(drawers);
     for (std::size_t i = 0; i < drawers; ++i) {
@@ -33,23 +33,24 @@ DrawerPool::~DrawerPool() {
     }
 }
 
-bool DrawerPool::TrySubmit(Job& job) {
+bool DrawerPool::TrySubmit(Job& job, Clock::time_point arrival) {
+    const double waited = std::chrono::duration<double, std::micro>(Clock::now() - arrival).count();
     {
         const std::lock_guard lock(mutex_);
-        const double wait = static_cast<double>(queue_.size() + 1) * averageMicroseconds_ /
-                            static_cast<double>(threads_.size());
+        const double wait = waited + static_cast<double>(queue_.size() + 1) * averageMicroseconds_ /
+                                         static_cast<double>(threads_.size());
         // A few jobs a drawer always find room: the pace of a handful says little.
         if (queue_.size() >= capacity_ || (queue_.size() >= 2 * threads_.size() &&
                                            wait > static_cast<double>(maxWait_.count()))) {
             return false;
         }
-        queue_.push_back(std::move(job));
+        queue_.push_back({std::move(job), arrival});
     }
     wake_.notify_one();
     return true;
 }
 
-void DrawerPool::Run(const Job& warm) {
+void DrawerPool::Run(const Warm& warm) {
     RenderContext context;
     // The raster's memory is mapped before the first request, not during it.
     context.raster = BlankChartRaster();
@@ -63,21 +64,25 @@ void DrawerPool::Run(const Job& warm) {
     }
     wake_.notify_all();
     for (;;) {
-        Job job;
+        Queued queued;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) {
                 return;
             }
-            job = std::move(queue_.front());
+            queued = std::move(queue_.front());
             queue_.pop_front();
         }
-        const auto start = std::chrono::steady_clock::now();
-        job(context);
-        const auto took =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count();
+        const auto start = Clock::now();
+        // Admitted on an estimate of the wait that proved short: its client has waited as long as
+        // it was meant to, and is refused now rather than kept waiting for the drawing too.
+        if (start - queued.arrival > maxWait_) {
+            queued.job(context, true);
+            continue;
+        }
+        queued.job(context, false);
+        const auto took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         const std::lock_guard lock(mutex_);
         averageMicroseconds_ += (took - averageMicroseconds_) / 16;
     }

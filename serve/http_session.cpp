@@ -1,9 +1,14 @@
 #include "serve/http_session.h"
 
+#include <sys/socket.h>
+#include <time.h>
+
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +35,7 @@ struct Exchange {
     std::optional<http::request_parser<http::empty_body>> parser;
     std::optional<http::response<http::string_body>> response;
     std::optional<http::response_serializer<http::string_body>> serializer;  // of `response`
+    Clock::time_point arrival;  // of the head's first byte, as the kernel stamped it
     Clock::time_point requestStart;
     std::string method;
     std::string target;
@@ -97,7 +103,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         timedOut_ = false;
         if (HasBytes()) {
             // Bytes of a pipelined request are here already: its head's deadline runs at once.
-            deadline_ = Clock::now() + shared_.limits.headDeadline;
+            exchange_->arrival = Clock::now();
+            deadline_ = exchange_->arrival + shared_.limits.headDeadline;
             ReadHeadBytes(false);
             return;
         }
@@ -118,8 +125,45 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 self->deadline_ +=
                     self->shared_.limits.headDeadline - self->shared_.limits.idleTimeout;
                 self->exchange_ = std::make_unique<Exchange>(self->shared_.limits.headBytes);
+                self->ReadArrival();
                 self->ReadHeadBytes(true);
             });
+    }
+
+    // Reads the bytes that woke the connection with the time their first one arrived: a busy
+    // thread may come to a readable connection late, and a request's wait for a drawer counts
+    // from then. A read that fails or ends the stream leaves that to the head's reader to find.
+    void ReadArrival() {
+        Exchange& exchange = *exchange_;
+        exchange.arrival = Clock::now();
+        const auto space = exchange.buffer.prepare(kFirstRead);
+        iovec part{space.data(), space.size()};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(socket_.native_handle(), &message, MSG_DONTWAIT);
+        if (got <= 0) {
+            return;
+        }
+        exchange.buffer.commit(static_cast<std::size_t>(got));
+        for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec stamp{};
+                std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+                timespec now{};
+                clock_gettime(CLOCK_REALTIME, &now);
+                const auto waited = std::chrono::seconds(now.tv_sec - stamp.tv_sec) +
+                                    std::chrono::nanoseconds(now.tv_nsec - stamp.tv_nsec);
+                // The wall clock may have been set meanwhile: a wait beyond the head's deadline
+                // is no measure.
+                exchange.arrival -= std::clamp<Clock::duration>(waited, Clock::duration::zero(),
+                                                                shared_.limits.headDeadline);
+            }
+        }
     }
 
     // `readable`: bytes are waiting, and are read at once rather than after another turn of the
@@ -189,16 +233,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         }
         DrawerPool::Job job = [self = shared_from_this(), draw = std::move(answer.draw),
                                work = asio::make_work_guard(socket_.get_executor())](
-                                  RenderContext& context) mutable {
+                                  RenderContext& context, bool late) mutable {
             Response response;
             try {
-                response = draw(context);
+                response = late ? BusyResponse() : draw(context);
             } catch (...) {
                 response =
                     RefusalResponse({503, "the answer could not be made now", "retry later", ""});
                 response.headers.emplace_back("Retry-After", "1");
             }
-            if (response.status == 200) {
+            if (late) {
+                self->shared_.metrics.loadRefusals.fetch_add(1);
+            } else if (response.status == 200) {
                 self->shared_.metrics.chartsDrawn.fetch_add(1);
             }
             // The answer goes out from here: its connection does nothing else meanwhile, and it
@@ -212,12 +258,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                        [self = std::move(self), written, ec] { self->WriteRest(written, ec); });
             work.reset();
         };
-        if (!shared_.drawers.TrySubmit(job)) {
+        if (!shared_.drawers.TrySubmit(job, exchange.arrival)) {
             shared_.metrics.loadRefusals.fetch_add(1);
-            Response busy = RefusalResponse({503, "every drawer is busy and the queue is full",
-                                             "retry after the time Retry-After gives", ""});
-            busy.headers.emplace_back("Retry-After", "1");
-            Send(std::move(busy));
+            Send(BusyResponse());
         }
     }
 
@@ -370,6 +413,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         socket_.close(ignored);
     }
 
+    // Of a request's first read, as Beast's own first read of a head.
+    static constexpr std::size_t kFirstRead = 512;
+
+    static Response BusyResponse() {
+        Response busy = RefusalResponse({503, "every drawer is busy and the queue is full",
+                                         "retry after the time Retry-After gives", ""});
+        busy.headers.emplace_back("Retry-After", "1");
+        return busy;
+    }
+
     SessionSocket socket_;
     ServeShared& shared_;
     SessionRegistry& registry_;
@@ -427,6 +480,9 @@ void StartSession(SessionSocket socket, ServeShared& shared, SessionRegistry& re
     socket.set_option(tcp::no_delay(true), ignored);
     // Reads and writes are tried at once and wait only when the socket has nothing or no room.
     socket.non_blocking(true, ignored);
+    // The kernel's time of each byte's arrival comes with the first read of a request.
+    const int on = 1;
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     std::make_shared<HttpSession>(std::move(socket), shared, registry)->Start();
 }
 

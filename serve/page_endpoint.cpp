@@ -5,6 +5,7 @@
 
 #include "core/request_fields.h"
 #include "request/partner_birth.h"
+#include "serve/local_now.h"
 #include "serve/page/page_answer.h"
 #include "serve/query_params.h"
 
@@ -33,7 +34,7 @@ Handler PageHandler() {
         PageRequest page;
         page.language = LanguageOf(QByteArrayView(
             request.acceptLanguage.data(), static_cast<qsizetype>(request.acceptLanguage.size())));
-        page.today = QDateTime::currentDateTime().date();
+        page.today = LocalNow().date();
         page.host =
             QString::fromUtf8(request.host.data(), static_cast<qsizetype>(request.host.size()));
         QueryParams params;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "serve/access_log.h"
 #include "serve/chart_endpoint.h"
@@ -278,6 +279,40 @@ TEST(UsableProcessors, CgroupQuotaOfEitherVersion) {
         EXPECT_EQ(CgroupProcessorQuota(root.string()), c.processors) << c.file << ": " << c.text;
     }
     std::filesystem::remove_all(root);
+}
+
+TEST(DrawerPool, CountsAWaitFromTheRequestsArrival) {
+    using Clock = DrawerPool::Clock;
+    const auto longAgo = Clock::now() - std::chrono::seconds(60);
+    DrawerPool pool(1, 8, std::chrono::seconds(5));
+    // The one drawer is held until the queue has been tried.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::promise<bool>> lateness(4);
+    std::vector<DrawerPool::Job> jobs;
+    std::promise<void> start;
+    jobs.emplace_back([released, &start](RenderContext&, bool) {
+        start.set_value();
+        released.wait();
+    });
+    for (std::promise<bool>& late : lateness) {
+        jobs.emplace_back([&late](RenderContext&, bool isLate) { late.set_value(isLate); });
+    }
+    ASSERT_TRUE(pool.TrySubmit(jobs[0], Clock::now()));
+    start.get_future().wait();
+    // A few jobs a drawer always find room, however long their clients waited; one that waited
+    // past the bound is told so when a drawer takes it.
+    ASSERT_TRUE(pool.TrySubmit(jobs[1], Clock::now()));
+    ASSERT_TRUE(pool.TrySubmit(jobs[2], longAgo));
+    // Past them, a request that waited that long before it came is refused at once; a fresh
+    // one is not.
+    EXPECT_FALSE(pool.TrySubmit(jobs[3], longAgo));
+    EXPECT_TRUE(static_cast<bool>(jobs[3]));  // untouched
+    ASSERT_TRUE(pool.TrySubmit(jobs[4], Clock::now()));
+    release.set_value();
+    EXPECT_FALSE(lateness[0].get_future().get());
+    EXPECT_TRUE(lateness[1].get_future().get());
+    EXPECT_FALSE(lateness[3].get_future().get());
 }
 
 }  // namespace
