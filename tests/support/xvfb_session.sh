@@ -27,7 +27,8 @@ ended_within() {
 stop_processes() {
     for pid in "$@"; do
         kill "$pid" 2>/dev/null
-        if ! ended_within "$pid" 20; then
+        # Quietly: Orca ends itself with SIGKILL after its shutdown, which bash would report.
+        if ! ended_within "$pid" 20 2>/dev/null; then
             echo "warning: process $pid did not end on SIGTERM; killed" >&2
             kill -KILL "$pid" 2>/dev/null
         fi
