@@ -1,10 +1,22 @@
 #!/usr/bin/env python3
-"""What a user would write instead of biorhythm-serve: aiohttp and Pillow drawing a simpler
-chart (three sine curves of a month on a grid, a title) as JPEG, one process a core with
-SO_REUSEPORT. For scripts/bench-serve only.
+"""What a user would write instead of biorhythm-serve: aiohttp and Pillow drawing a chart of the
+month as JPEG (quality 90, 640 x 480), one process a core with SO_REUSEPORT. For scripts/bench-serve
+only.
+
+What it draws, in DejaVu Sans (TrueType, from fonts-dejavu-core, loaded once a process):
+- a title: the name and the month ("Ann Novak - December 2026"), bold;
+- a plot of the month: a vertical grid line each day, the zero axis, the day numbers under it;
+- the three cycles (physical 23, emotional 28, intellectual 33 days) as lines through three
+  points a day, each in its colour, and a legend naming them;
+- a table of the month's daily values: a row of day numbers, then a row a cycle with each
+  day's value in per cent (-100 to 100).
+It is simpler than biorhythm-serve's chart, which also shows the birth date, the date of
+processing and the days of life, its own scale, the emblem, and is byte for byte what the window
+and biorhythm-render draw.
 
 Usage: aiohttp_chart_service.py PORT PROCESSES
 """
+import calendar
 import datetime
 import io
 import math
@@ -13,24 +25,61 @@ import signal
 import sys
 
 from aiohttp import web
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
+
+FONTS = "/usr/share/fonts/truetype/dejavu/"
+CYCLES = (("physical", 23, (200, 0, 0)), ("emotional", 28, (0, 140, 0)),
+          ("intellectual", 33, (0, 0, 200)))
+LEFT, RIGHT, TOP, BOTTOM = 40, 620, 60, 300  # the plot
+TABLE_TOP, ROW = 360, 22
+
+
+def fonts():
+    return (ImageFont.truetype(FONTS + "DejaVuSans-Bold.ttf", 16),
+            ImageFont.truetype(FONTS + "DejaVuSans.ttf", 9),
+            ImageFont.truetype(FONTS + "DejaVuSans.ttf", 11))
+
+
+TITLE, SMALL, LABEL = fonts()
 
 
 def draw(day, month, year, name, period_month, period_year):
-    image = Image.new("RGB", (640, 480), "white")
-    pen = ImageDraw.Draw(image)
-    pen.text((20, 10), f"{name} {period_month}/{period_year}", fill="black")
-    for x in range(40, 620, 19):
-        pen.line([(x, 40), (x, 440)], fill=(220, 220, 220))
-    pen.line([(40, 240), (620, 240)], fill="black")
     born = datetime.date(year, month, day)
     first = datetime.date(period_year, period_month, 1)
-    for cycle, colour in ((23, "red"), (28, "green"), (33, "blue")):
+    days = calendar.monthrange(period_year, period_month)[1]
+    image = Image.new("RGB", (640, 480), "white")
+    pen = ImageDraw.Draw(image)
+    pen.text((LEFT, 14), f"{name} - {calendar.month_name[period_month]} {period_year}",
+             font=TITLE, fill="black")
+    step = (RIGHT - LEFT) / (days - 1)
+    middle = (TOP + BOTTOM) / 2
+    for d in range(days):
+        x = LEFT + d * step
+        pen.line([(x, TOP), (x, BOTTOM)], fill=(225, 225, 225))
+        pen.text((x, BOTTOM + 4), str(d + 1), font=SMALL, fill="black", anchor="ma")
+    pen.line([(LEFT, middle), (RIGHT, middle)], fill="black")
+    lived = (first - born).days
+    for index, (cycle, period, colour) in enumerate(CYCLES):
         points = []
-        for d in range(31):
-            t = (first - born).days + d
-            points.append((40 + d * 19, 240 - 190 * math.sin(2 * math.pi * t / cycle)))
+        for third in range(3 * (days - 1) + 1):
+            t = lived + third / 3
+            points.append((LEFT + third * step / 3,
+                           middle - (middle - TOP) * math.sin(2 * math.pi * t / period)))
         pen.line(points, fill=colour, width=2)
+        legend = LEFT + index * 190
+        pen.line([(legend, 335), (legend + 24, 335)], fill=colour, width=2)
+        pen.text((legend + 30, 329), f"{cycle} ({period} days)", font=LABEL, fill="black")
+    column = (RIGHT - LEFT + step) / days
+    for d in range(days):
+        x = LEFT + d * column + column / 2
+        pen.text((x, TABLE_TOP), str(d + 1), font=SMALL, fill="black", anchor="ma")
+        for row, (_, period, colour) in enumerate(CYCLES):
+            value = round(100 * math.sin(2 * math.pi * (lived + d) / period))
+            pen.text((x, TABLE_TOP + (row + 1) * ROW), str(value), font=SMALL, fill=colour,
+                     anchor="ma")
+    for row in range(5):
+        pen.line([(LEFT, TABLE_TOP - 5 + row * ROW), (RIGHT + step, TABLE_TOP - 5 + row * ROW)],
+                 fill=(160, 160, 160))
     out = io.BytesIO()
     image.save(out, "JPEG", quality=90)
     return out.getvalue()

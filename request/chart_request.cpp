@@ -53,10 +53,13 @@ QString RuleText(RefusedRule rule, FieldNaming naming) {
 
 }  // namespace
 
+bool IsDigits(const std::string& value, int maxDigits) {
+    return !value.empty() && !std::cmp_greater(value.size(), maxDigits) &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void CheckDigits(const std::string& value, const QString& name, int maxDigits) {
-    const bool digitsOnly =
-        std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!digitsOnly || value.empty() || std::cmp_greater(value.size(), maxDigits)) {
+    if (!IsDigits(value, maxDigits)) {
         const QString wanted = maxDigits == 2 ? QStringLiteral("1 or 2 digits")
                                               : QStringLiteral("1 to %1 digits").arg(maxDigits);
         throw FieldError(
@@ -76,7 +79,8 @@ QString FieldText(const std::string& text) {
 
 void CheckRequestNumbers(const EntryTexts& request, FieldNaming naming) {
     for (const RequestField& field : kRequestFields) {
-        if (field.digits > 0) {
+        // The name is made only for the message.
+        if (field.digits > 0 && !IsDigits(request.*field.text, field.digits)) {
             CheckDigits(request.*field.text, FieldName(field, naming), field.digits);
         }
     }

@@ -30,6 +30,9 @@ class FieldError : public EscapedError {
     using EscapedError::EscapedError;
 };
 
+// Whether `value` is 1 to `maxDigits` ASCII digits.
+bool IsDigits(const std::string& value, int maxDigits);
+
 // `value` must be 1 to `maxDigits` ASCII digits; throws FieldError naming `name` and quoting it.
 void CheckDigits(const std::string& value, const QString& name, int maxDigits);
 

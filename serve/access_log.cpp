@@ -39,12 +39,18 @@ std::string AccessLogLine(std::chrono::system_clock::time_point when, std::strin
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    // The second's text is made once a thread: gmtime_r takes a lock every thread shares.
+    thread_local std::time_t madeFor = -1;
+    thread_local char second[64];
+    if (seconds != madeFor) {
+        std::tm utc{};
+        gmtime_r(&seconds, &utc);
+        std::snprintf(second, sizeof second, "%04d-%02d-%02dT%02d:%02d:%02d", utc.tm_year + 1900,
+                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        madeFor = seconds;
+    }
     char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(milliseconds % 1000));
+    std::snprintf(stamp, sizeof stamp, "%s.%03dZ", second, static_cast<int>(milliseconds % 1000));
     std::string line = stamp;
     line += ' ';
     AppendPrintable(line, method.empty() ? std::string_view("-") : method, 16);

@@ -1,7 +1,6 @@
 #include "serve/chart_endpoint.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <array>
 #include <cstdint>
@@ -68,17 +67,40 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash = 1469598103934665
     return hash;
 }
 
+// YYYY-MM-DD, read digit by digit: Qt's parser of a date format costs more than the rest of a
+// revalidation. Invalid when the text is not of that shape or names no day.
+QDate IsoDateOf(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return {};
+    }
+    int parts[3] = {0, 0, 0};
+    int part = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) {
+            ++part;
+        } else if (text[i] >= '0' && text[i] <= '9') {
+            parts[part] = parts[part] * 10 + (text[i] - '0');
+        } else {
+            return {};
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 }  // namespace
 
 std::string StrongEtag(std::string_view canonical) {
-    const std::string keyed =
-        std::string("biorhythm " BIORHYTHM_VERSION) + '\n' + std::string(canonical);
+    constexpr std::string_view kVersion = "biorhythm " BIORHYTHM_VERSION "\n";
     // Two passes with different offsets give 128 bits, so that no two requests a cache holds
     // share a validator by chance.
-    char text[40];
-    std::snprintf(text, sizeof text, "\"%016llx%016llx\"",
-                  static_cast<unsigned long long>(Fnv1a(keyed)),
-                  static_cast<unsigned long long>(Fnv1a(keyed, 0x6c62272e07bb0142ull)));
+    const std::uint64_t first = Fnv1a(canonical, Fnv1a(kVersion));
+    const std::uint64_t second = Fnv1a(canonical, Fnv1a(kVersion, 0x6c62272e07bb0142ull));
+    static const char kHex[] = "0123456789abcdef";
+    std::string text(34, '"');
+    for (int i = 0; i < 16; ++i) {
+        text[static_cast<std::size_t>(16 - i)] = kHex[(first >> (4 * i)) & 15];
+        text[static_cast<std::size_t>(32 - i)] = kHex[(second >> (4 * i)) & 15];
+    }
     return text;
 }
 
@@ -147,8 +169,10 @@ std::string ChartEtag(const CheckedChart& chart) {
                      std::to_string(chart.partner->month) + '-' +
                      std::to_string(chart.partner->year);
     }
-    canonical += '\n';
-    canonical += chart.today.toString(Qt::ISODate).toStdString();
+    char today[16];
+    std::snprintf(today, sizeof today, "\n%04d-%02d-%02d", chart.today.year(), chart.today.month(),
+                  chart.today.day());
+    canonical += today;
     return StrongEtag(canonical);
 }
 
@@ -175,7 +199,7 @@ std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, 
         if (value != nullptr) {
             texts.*field.text = *value;
         }
-        if (field.digits > 0) {
+        if (field.digits > 0 && !IsDigits(texts.*field.text, field.digits)) {
             try {
                 CheckDigits(texts.*field.text, FieldName(field, FieldNaming::Columns),
                             field.digits);
@@ -193,11 +217,7 @@ std::variant<CheckedChart, Refusal> CheckChartParams(const QueryParams& params, 
     chart.answer = answer;
     chart.today = processingDate;
     if (const std::string* today = FindParam(params, "today")) {
-        static const QRegularExpression kShape(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
-        const QString text = QString::fromStdString(*today);
-        const QDate date = kShape.match(text).hasMatch()
-                               ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd"))
-                               : QDate();
+        const QDate date = IsoDateOf(*today);
         if (!date.isValid()) {
             return Refusal{400,
                            "today wants a date YYYY-MM-DD, not '" +
