@@ -41,7 +41,7 @@ TEST_PACKAGES := \
 	bindfs curl python3-yaml python3-icalendar khal chromium nodejs
 # `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, wrk, the HTTP
 # service's load, and aiohttp with Pillow for the service a user would write instead.
-BENCH_PACKAGES := libbenchmark-dev time wrk python3-aiohttp python3-pil
+BENCH_PACKAGES := libbenchmark-dev time wrk python3-aiohttp python3-pil fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
