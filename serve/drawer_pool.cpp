@@ -65,6 +65,7 @@ void DrawerPool::Run(const Warm& warm) {
     wake_.notify_all();
     for (;;) {
         Queued queued;
+        bool othersWait = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -73,11 +74,14 @@ void DrawerPool::Run(const Warm& warm) {
             }
             queued = std::move(queue_.front());
             queue_.pop_front();
+            othersWait = !queue_.empty();
         }
         const auto start = Clock::now();
         // Admitted on an estimate of the wait that proved short: its client has waited as long as
-        // it was meant to, and is refused now rather than kept waiting for the drawing too.
-        if (start - queued.arrival > maxWait_) {
+        // it was meant to, and is refused now rather than kept waiting for the drawing too, so
+        // that those behind it are drawn sooner. With none behind it, drawing it is the quickest
+        // answer it can have.
+        if (othersWait && start - queued.arrival > maxWait_) {
             queued.job(context, true);
             continue;
         }

@@ -20,8 +20,9 @@ namespace bio {
 // bounded twice: by a count, and by the wait a new job would have behind the queued ones at the
 // drawers' recent pace, counted from its request's arrival, so that an accepted request is
 // drawn within about `maxWait` however fast the machine draws and however long its network
-// thread took to read it. A job that has waited past `maxWait` when a drawer takes it is told so
-// rather than drawn, so that its client is refused before it waits any longer.
+// thread took to read it. A job that has waited past `maxWait` when a drawer takes it, with
+// others waiting behind it, is told so rather than drawn, so that its client is refused before
+// it waits any longer.
 class DrawerPool {
   public:
     using Clock = std::chrono::steady_clock;
@@ -39,7 +40,7 @@ class DrawerPool {
     DrawerPool& operator=(const DrawerPool&) = delete;
 
     // False, with `job` untouched, when the queue is full. `arrival`: when the request's first
-    // byte reached the machine.
+    // byte reached the service.
     bool TrySubmit(Job& job, Clock::time_point arrival);
 
     std::size_t Drawers() const { return threads_.size(); }

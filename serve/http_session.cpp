@@ -52,7 +52,7 @@ struct Exchange {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
   public:
     HttpSession(SessionSocket socket, ServeShared& shared, SessionRegistry& registry)
-        : socket_(std::move(socket)), shared_(shared), registry_(registry) {
+        : socket_(std::move(socket)), shared_(shared), registry_(registry), opened_(Clock::now()) {
         registry_.Add(this);
         shared_.metrics.openConnections.fetch_add(1);
     }
@@ -120,8 +120,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                     self->Close();  // idle past the timeout, or gone
                     return;
                 }
-                // The head's deadline runs from the wait's start, as the idle
-                // timeout did.
+                // The head's deadline runs from the wait's start, as the idle timeout did.
                 self->deadline_ +=
                     self->shared_.limits.headDeadline - self->shared_.limits.idleTimeout;
                 self->exchange_ = std::make_unique<Exchange>(self->shared_.limits.headBytes);
@@ -159,9 +158,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                 const auto waited = std::chrono::seconds(now.tv_sec - stamp.tv_sec) +
                                     std::chrono::nanoseconds(now.tv_nsec - stamp.tv_nsec);
                 // The wall clock may have been set meanwhile: a wait beyond the head's deadline
-                // is no measure.
+                // is no measure. Nor is one before the connection was taken (a socket passed by
+                // the service manager holds what came while the service started).
                 exchange.arrival -= std::clamp<Clock::duration>(waited, Clock::duration::zero(),
                                                                 shared_.limits.headDeadline);
+                exchange.arrival = std::max(exchange.arrival, opened_);
             }
         }
     }
@@ -428,6 +429,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     SessionRegistry& registry_;
     std::unique_ptr<Exchange> exchange_;
     Clock::time_point deadline_ = Clock::time_point::max();  // of the current state
+    Clock::time_point opened_;
     std::size_t registryIndex_ = 0;
     std::uint32_t discarded_ = 0;
     State state_ = State::Reading;

@@ -313,7 +313,7 @@ TEST(DrawerPool, CountsAWaitFromTheRequestsArrival) {
     ASSERT_TRUE(pool.TrySubmit(jobs[0], Clock::now()));
     start.get_future().wait();
     // A few jobs a drawer always find room, however long their clients waited; one that waited
-    // past the bound is told so when a drawer takes it.
+    // past the bound is told so when a drawer takes it with others behind it.
     ASSERT_TRUE(pool.TrySubmit(jobs[1], Clock::now()));
     ASSERT_TRUE(pool.TrySubmit(jobs[2], longAgo));
     // Past them, a request that waited that long before it came is refused at once; a fresh
@@ -325,6 +325,11 @@ TEST(DrawerPool, CountsAWaitFromTheRequestsArrival) {
     EXPECT_FALSE(lateness[0].get_future().get());
     EXPECT_TRUE(lateness[1].get_future().get());
     EXPECT_FALSE(lateness[3].get_future().get());
+    // With none behind it, a late job is drawn: refusing it would speed no one.
+    std::promise<bool> alone;
+    DrawerPool::Job last = [&alone](RenderContext&, bool isLate) { alone.set_value(isLate); };
+    ASSERT_TRUE(pool.TrySubmit(last, longAgo));
+    EXPECT_FALSE(alone.get_future().get());
 }
 
 }  // namespace
