@@ -3,7 +3,8 @@
 datagram socket of the test's own standing in for the service manager.
 
 Usage: serve_e2e.py CASE BIORHYTHM_SERVE BIORHYTHM_RENDER
-CASE is one of: bytes, refusals, pipelining, slow_clients, drain, socket_activation, ready.
+CASE is one of: bytes, refusals, pipelining, slow_clients, keepalive_limits, drain,
+socket_activation, ready.
 Every wait is for an event (a line, a datagram, a socket's end, the process's exit); the time
 limits only keep a broken service from hanging the test.
 """
@@ -15,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 SERVE = RENDER = None
 LIMIT = 60  # seconds: what no wait below takes unless the service is broken
@@ -358,6 +360,76 @@ def case_slow_clients():
     finally:
         for conn in idle:
             conn.close()
+        check(service.stop() == 0, "exit status")
+
+
+def read_answer(conn):
+    """One response from `conn`, framed by its Content-Length."""
+    received = b""
+    while True:
+        found = responses(received)
+        if found and len(received) >= received.index(b"\r\n\r\n") + 4 + len(found[0][2]):
+            return received
+        chunk = conn.recv(65536)
+        if not chunk:
+            return received
+        received += chunk
+
+
+def wait_for_line(service, pattern):
+    """Waits until the service's log has a line matching `pattern`."""
+    deadline = time.monotonic() + LIMIT
+    while time.monotonic() < deadline:
+        if any(re.search(pattern, line) for line in list(service.lines)):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def case_keepalive_limits():
+    service = Service()
+    try:
+        # A kept-alive connection answers its next request, and is closed once it idles past
+        # the timeout.
+        with socket.create_connection(("127.0.0.1", service.port), timeout=LIMIT) as conn:
+            answers = []
+            for _ in range(2):
+                conn.sendall(b"GET /livez HTTP/1.1\r\nHost: x\r\n\r\n")
+                answers += statuses(read_answer(conn))
+            check(answers == [200, 200], f"kept alive: {answers}")
+            rest = b""
+            while True:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                rest += chunk
+            check(rest == b"", f"an idle connection was sent {rest[:80]!r}")
+        # A client that stops reading is cut off once an answer's write waits past its
+        # deadline (its log line gives no bytes sent), while the service serves others.
+        count = 300
+        request = (f"GET /v1/chart.png?{QUERY}&today={TODAY} HTTP/1.1\r\nHost: x\r\n\r\n"
+                   .encode())
+        with socket.socket() as slow:
+            slow.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            slow.settimeout(LIMIT)
+            slow.connect(("127.0.0.1", service.port))
+            slow.sendall(request * count)
+            check(wait_for_line(service, r" /v1/chart\.png 200 0 "),
+                  "no write was abandoned: " + service.log()[-400:])
+            status, _, _ = curl(service.url("/livez"))
+            check(status == 200, f"a client beside the one that does not read: {status}")
+            received = b""
+            while True:
+                try:
+                    chunk = slow.recv(65536)
+                except ConnectionResetError:
+                    break
+                if not chunk:
+                    break
+                received += chunk
+            got = len(responses(received))
+            check(got < count, f"a client that did not read was sent all {got} answers")
+    finally:
         check(service.stop() == 0, "exit status")
 
 
