@@ -157,13 +157,25 @@ void NameForScreenReaders(QWidget& window) {
     Find<ChartView>(window, "Image")->SetTextAlternative(QStringLiteral("Biorytmus"), QString());
 }
 
-void DescribeChartButtons(QWidget& window, const QString& chartName) {
+void DescribeChartButtons(QWidget& window, const QString& chartName, const QWidget* described) {
     // The focus lands on "Novy vypocet" after a chart and stays on "Predch." or "Nasled." after a
     // step; a screen reader speaks the focused button's description, and a change of it, so
     // these say which chart is shown before what the button does.
     for (const ControlText& button : kChartButtons) {
-        Find(window, button.control)
-            ->setAccessibleDescription(ChartButtonDescription(chartName, Text(button.description)));
+        QWidget* control = Find(window, button.control);
+        if (control != described) {
+            control->setAccessibleDescription(
+                ChartButtonDescription(chartName, Text(button.description)));
+        }
+    }
+}
+
+void DescribeChartButton(QWidget& button, const QString& chartName) {
+    for (const ControlText& text : kChartButtons) {
+        if (button.objectName() == Text(text.control)) {
+            button.setAccessibleDescription(
+                ChartButtonDescription(chartName, Text(text.description)));
+        }
     }
 }
 

@@ -24,8 +24,13 @@ void InstallAccessibility();
 // request fields' table names them.
 void NameForScreenReaders(QWidget& window);
 
-// Gives the buttons of chart mode the name of the chart shown, or none for an empty name.
-void DescribeChartButtons(QWidget& window, const QString& chartName);
+// Gives the buttons of chart mode the name of the chart shown, or none for an empty name; all
+// but `described`, which has been given it already.
+void DescribeChartButtons(QWidget& window, const QString& chartName,
+                          const QWidget* described = nullptr);
+
+// Gives `button`, one of chart mode's buttons, the name of the chart shown.
+void DescribeChartButton(QWidget& button, const QString& chartName);
 
 // The chart in words.
 struct ChartText {

@@ -10,7 +10,6 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTimer>
 #include <memory>
 #include <utility>
 
@@ -148,7 +147,7 @@ TForm1::TForm1(bio::MessageBoxPresenter& boxes, QWidget* parent)
     scroll_ = std::make_unique<bio::OverflowScroll>(*this, ControlsArea(*this));
     scroll_->Fit();
     ConnectHandlers();
-    ShowMode(WindowMode::Input);
+    ShowMode(WindowMode::Input, nullptr);
     // The birth-day field takes the focus when the window first becomes active.
     Input1->setFocus();
     FormCreate();
@@ -234,7 +233,7 @@ void TForm1::ResetChartImage() {
     drawnOnChart_.clear();
 }
 
-void TForm1::DrawChart() {
+bio::ChartText TForm1::DrawChart() {
     // Today is read once, so that the picture and its words give the same date and day count.
     const bio::RenderInputs inputs{I_Meno->text(), I_Rodne->text(), QDate::currentDate(),
                                    QLocale::system()};
@@ -242,12 +241,30 @@ void TForm1::DrawChart() {
                      bio::ChartCanvas::WindowGlyphs(bio::GlyphCache::OfThisThread()),
                      &drawnOnChart_);
     Image->update();
-    const bio::ChartText text = bio::DescribeChart(state_, inputs);
-    Image->SetTextAlternative(text.name, text.description, text.lines);
-    bio::DescribeChartButtons(*this, text.name);
-    // At the year's ends a month step does nothing; screen readers hear it unavailable.
-    Prev->ReportUnavailable(state_.PeriodMonth == 1);
-    Next->ReportUnavailable(state_.PeriodMonth == 12);
+    return bio::DescribeChart(state_, inputs);
+}
+
+void TForm1::DescribeFocusedButton(bio::PushButton& focused, const bio::ChartText& chart) {
+    bio::DescribeChartButton(focused, chart.name);
+    ReportMonthStep(focused);
+}
+
+void TForm1::DescribeChartRest(const bio::ChartText& chart, const bio::PushButton& focused) {
+    Image->SetTextAlternative(chart.name, chart.description, chart.lines);
+    bio::DescribeChartButtons(*this, chart.name, &focused);
+    for (bio::PushButton* step : {Prev, Next}) {
+        if (step != &focused) {
+            ReportMonthStep(*step);
+        }
+    }
+}
+
+void TForm1::ReportMonthStep(bio::PushButton& step) {
+    if (&step == Prev) {
+        Prev->ReportUnavailable(state_.PeriodMonth == 1);
+    } else if (&step == Next) {
+        Next->ReportUnavailable(state_.PeriodMonth == 12);
+    }
 }
 
 void TForm1::FormCreate() {
@@ -283,64 +300,48 @@ void TForm1::SpustClick() {
     if (allMonths) {
         state_.PeriodMonth = 1;
     }
+    const bio::ChartText chart = DrawChart();
+    DescribeFocusedButton(*Novy, chart);
     ShowMode(allMonths ? WindowMode::ChartWithMonthSteps : WindowMode::Chart, Novy);
-    DrawChart();
-    bio::GiveKeyboardFocus(*Novy);
+    DescribeChartRest(chart, *Novy);
 }
 
 void TForm1::NovyClick() {
-    ShowMode(WindowMode::Input);
-    bio::GiveKeyboardFocus(*Input1);
+    ShowMode(WindowMode::Input, Input1);
 }
 
-void TForm1::ShowMode(WindowMode mode, const QWidget* focusNext) {
-    // Chart mode's controls stand side by side, none inside another: only there may they be
-    // introduced after the focus has moved.
-    const bool announceLater = focusNext != nullptr && mode != WindowMode::Input;
+void TForm1::ShowMode(WindowMode mode, QWidget* focusNext) {
     const bool input = mode == WindowMode::Input;
     const bool steps = mode == WindowMode::ChartWithMonthSteps;
     const std::pair<QWidget*, bool> controls[] = {
         {Image, !input}, {Group, input}, {Group2, input}, {Next, steps},  {Prev, steps},
         {Spust, input},  {Tlac, !input}, {Novy, !input},  {Uloz, !input},
     };
-    // Every control goes before any comes, and the one holding the focus last: a hidden focused
-    // control hands the focus on to the next one shown, which screen readers would announce
-    // though nobody chose it. With nothing else shown the focus waits for the mode's own.
-    QWidget* focused = nullptr;
+    const auto holds = [focusNext](const QWidget* control) {
+        return focusNext != nullptr && (control == focusNext || control->isAncestorOf(focusNext));
+    };
+    // The control that takes the focus comes first and takes it before any other goes or comes:
+    // a hidden focused control would hand the focus on to a control nobody chose, and screen
+    // readers speak the focus only once they have handled every event sent before it.
     for (const auto& [control, shown] : controls) {
-        if (shown) {
-            continue;
+        if (shown && holds(control) && control->isHidden()) {
+            control->show();
+            bio::AnnounceShown(*control);
         }
-        if (control->isAncestorOf(focusWidget()) || control == focusWidget()) {
-            focused = control;
-            continue;
+    }
+    if (focusNext != nullptr) {
+        bio::GiveKeyboardFocus(*focusNext);
+    }
+    for (const auto& [control, shown] : controls) {
+        if (!shown) {
+            control->hide();
         }
-        control->hide();
     }
-    if (focused != nullptr) {
-        focused->hide();
-    }
-    std::vector<QWidget*> later;
     for (const auto& [control, shown] : controls) {
         if (shown && control->isHidden()) {
             control->show();
-            // The chart is introduced at once, so that the name and lines it gets next are told
-            // of the object screen readers then know.
-            if (announceLater && control != focusNext && control != Image) {
-                later.push_back(control);
-            } else {
-                bio::AnnounceShown(*control);
-            }
+            bio::AnnounceShown(*control);
         }
-    }
-    if (!later.empty()) {
-        // The control about to take the focus is new to screen readers before it does; the
-        // others once the handler has ended, behind the focus, which is what is heard first.
-        QTimer::singleShot(0, this, [later] {
-            for (QWidget* control : later) {
-                bio::AnnounceShown(*control);
-            }
-        });
     }
 }
 
@@ -351,8 +352,10 @@ void TForm1::PrevClick() {
     }
     ResetChartImage();
     --state_.PeriodMonth;
-    DrawChart();
+    const bio::ChartText chart = DrawChart();
+    DescribeFocusedButton(*Prev, chart);
     bio::AnnounceFocusAgain(*Prev);
+    DescribeChartRest(chart, *Prev);
 }
 
 void TForm1::NextClick() {
@@ -362,8 +365,10 @@ void TForm1::NextClick() {
     }
     ResetChartImage();
     ++state_.PeriodMonth;
-    DrawChart();
+    const bio::ChartText chart = DrawChart();
+    DescribeFocusedButton(*Next, chart);
     bio::AnnounceFocusAgain(*Next);
+    DescribeChartRest(chart, *Next);
 }
 
 void TForm1::TlacClick() {

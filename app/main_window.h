@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/accessibility.h"
 #include "app/chart_view.h"
 #include "app/entry_fields.h"
 #include "app/error_report.h"
@@ -86,12 +87,21 @@ class TForm1 final : public QWidget {
     void CreateControls();
     // The entry field of a request field.
     const bio::EntryField* FieldControl(const bio::RequestField& field) const;
-    // Shows the controls of `mode` and hides every other one; `focusNext`, when given, is the
-    // control the focus goes to next.
-    void ShowMode(WindowMode mode, const QWidget* focusNext = nullptr);
+    // Shows the controls of `mode`, gives `focusNext` the focus when there is one, and hides
+    // every other control.
+    void ShowMode(WindowMode mode, QWidget* focusNext);
     void ConnectHandlers();
     void ResetChartImage();
-    void DrawChart();
+    // Draws the chart of `state_` and returns it in words. Screen readers learn of it through
+    // the two below, around the focus: they handle events in turn, and what they speak first,
+    // the focus, waits behind every event sent before it.
+    bio::ChartText DrawChart();
+    // What `focused`, the button that has the focus with the chart, says of it.
+    void DescribeFocusedButton(bio::PushButton& focused, const bio::ChartText& chart);
+    // The rest: the chart's own words and the other buttons.
+    void DescribeChartRest(const bio::ChartText& chart, const bio::PushButton& focused);
+    // At the year's ends a month step does nothing; screen readers hear it unavailable.
+    void ReportMonthStep(bio::PushButton& step);
     void FitOuterSizeOnce();
 
     bio::ErrorReport report_;

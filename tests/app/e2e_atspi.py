@@ -65,7 +65,8 @@ class ScreenReader:
                           "type='signal',interface='org.a11y.atspi.Event.Object',"
                           f"member='{member}'")
         self.names_heard = []
-        # Focus and children events in the order they came: (member, kind, detail, path).
+        # State, children and property events in the order they came: (member, kind, detail,
+        # path).
         self.events = []
         self.last_tree = None
 
@@ -137,7 +138,7 @@ class ScreenReader:
         for signal in self.bus.take_signals(seconds):
             if signal.interface != "org.a11y.atspi.Event.Object":
                 continue
-            if signal.member in ("StateChanged", "ChildrenChanged"):
+            if signal.member in ("StateChanged", "ChildrenChanged", "PropertyChange"):
                 self.events.append((signal.member, signal.body[0], signal.body[1], signal.path))
             if signal.member == "PropertyChange" and signal.body[0] == "accessible-name":
                 self.names_heard.append((signal.sender, signal.path))
@@ -222,6 +223,12 @@ def request_by_keyboard(reader):
     check(focus is not None and lines is not None and focus < lines,
           f"the focus (event {focus}) did not come before the chart's lines (event {lines}): "
           f"{reader.events[:60]}")
+    # Nor does anything else wait before it: neither the fields going away nor the chart's name.
+    gone = reader.first_event("StateChanged", "showing", 0, None)
+    named = reader.first_event("PropertyChange", "accessible-name", None, chart.ref[1])
+    check(gone is not None and named is not None and focus < gone and focus < named,
+          f"the focus (event {focus}) came after the fields went (event {gone}) or the chart "
+          f"was named (event {named}): {reader.events[:60]}")
     for part in ["Ab Cd, rodne priezvisko Ef.", "Datum narodenia 15.6.1980.", "Mesiac marec 2000.",
                  "Den 1, fyzicky 0, emocionalny 5, intelektualny 7.",
                  "Den 5, fyzicky 7, emocionalny 9, intelektualny 8.", "Den 31, "]:

@@ -31,13 +31,25 @@ class Speech:
     def __init__(self, log):
         self.log = log
         self.start = 0
+        # Read on from where the last look ended: the log grows to megabytes, and reading it
+        # whole at every poll took the processor from Orca on a busy machine.
+        self._offset = 0
+        self._partial = b""
+        self._heard = []
 
     def all(self):
         try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return SPEECH.findall(f.read())
+            with open(self.log, "rb") as f:
+                f.seek(self._offset)
+                chunk = f.read()
         except FileNotFoundError:
             return []
+        self._offset += len(chunk)
+        # Only whole lines: Orca may be writing the last one.
+        text, _, self._partial = (self._partial + chunk).rpartition(b"\n")
+        if text:
+            self._heard += SPEECH.findall(text.decode("utf-8", errors="replace"))
+        return list(self._heard)
 
     def since_mark(self):
         return self.all()[self.start:]

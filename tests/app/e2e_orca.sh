@@ -4,7 +4,8 @@
 # module, the window is walked by keyboard (e2e_orca.py) and what Orca spoke is read from its
 # debug log. Leaves nothing running.
 # Usage: e2e_orca.sh BIORHYTHM [desktop|laptop|bench]   (Orca's keyboard layout, desktop by
-# default; bench prints the milliseconds from Return on "Prepocitaj" until the chart is spoken)
+# default; bench prints the milliseconds from Return on "Prepocitaj" until the chart is spoken).
+# E2E_ORCA_KEEP=FILE keeps a copy of Orca's log there, to see where its time goes
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 # shellcheck source=/dev/null
@@ -112,5 +113,6 @@ if [ "$status" != 0 ]; then
         "$(cat "$work/app.log"))"
 fi
 
+if [ -n "${E2E_ORCA_KEEP:-}" ]; then cp "$work/orca.log" "$E2E_ORCA_KEEP"; fi
 close_window_and_check "$window"
 echo "PASS"

@@ -12,10 +12,26 @@ wait_file() {
     return 1
 }
 
-# Ends the processes, each waited for so that nothing is left running.
+# Whether PID has ended within about SECONDS; a child that has ended is reaped by the caller.
+ended_within() {
+    local pid=$1 seconds=$2 i
+    for ((i = 0; i < seconds * 20; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    ! kill -0 "$pid" 2>/dev/null
+}
+
+# Ends the processes, each waited for so that nothing is left running. One that does not end on
+# SIGTERM (blocked in a call to a bus that is gone, say) is killed: a stop must not hang the test.
 stop_processes() {
     for pid in "$@"; do
         kill "$pid" 2>/dev/null
+        # Quietly: Orca ends itself with SIGKILL after its shutdown, which bash would report.
+        if ! ended_within "$pid" 20 2>/dev/null; then
+            echo "warning: process $pid did not end on SIGTERM; killed" >&2
+            kill -KILL "$pid" 2>/dev/null
+        fi
         wait "$pid" 2>/dev/null
     done
 }
@@ -67,6 +83,7 @@ close_workspace() {
 close_window_and_check() {
     python3 "$here/close_window.py" "$1"
     local status=0
+    ended_within "$app_pid" 60 || fail "the program did not end after its window was closed"
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" = 0 ] || fail "the program ended with exit code $status: $(cat "$work/app.log")"
