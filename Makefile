@@ -40,8 +40,11 @@ TEST_PACKAGES := \
 	desktop-file-utils appstream appstream-compose groff-base lintian parallel strace acl attr gdb \
 	bindfs curl python3-yaml python3-icalendar khal chromium nodejs
 # `make bench`: Google Benchmark, GNU time for the peak memory of whole processes, wrk, the HTTP
-# service's load, and aiohttp with Pillow for the service a user would write instead.
-BENCH_PACKAGES := libbenchmark-dev time wrk python3-aiohttp python3-pil fonts-dejavu-core
+# service's load, aiohttp with Pillow (and DejaVu's TrueType fonts) for the service a user would
+# write instead, and XCB's DAMAGE extension for the timer that sees the window's first paint from
+# outside the program.
+BENCH_PACKAGES := libbenchmark-dev time wrk python3-aiohttp python3-pil fonts-dejavu-core \
+	libxcb-damage0-dev
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
