@@ -1,20 +1,20 @@
 #!/usr/bin/env python3
-"""What a user would write instead of biorhythm-serve: aiohttp and Pillow drawing a chart of the
-month as JPEG (quality 90, 640 x 480), one process a core with SO_REUSEPORT. For scripts/bench-serve
-only.
+"""What a user would write instead of biorhythm-serve: aiohttp and Pillow drawing a simpler chart
+of the month as JPEG (quality 90, 640 x 480), one process a core with SO_REUSEPORT. For
+scripts/bench-serve only.
 
 What it draws, in DejaVu Sans (TrueType, from fonts-dejavu-core, loaded once a process):
 - a title: the name and the month ("Ann Novak - December 2026"), bold;
-- a plot of the month: a vertical grid line each day, the zero axis, the day numbers under it;
+- a plot of the month: a vertical grid line each day, the zero axis, the day numbers under it
+  (one line of text);
 - the three cycles (physical 23, emotional 28, intellectual 33 days) as lines through three
-  points a day, each in its colour, and a legend naming them;
-- a table of the month's daily values: a row of day numbers, then a row a cycle with each
-  day's value in per cent (-100 to 100).
-It is simpler than biorhythm-serve's chart, which also shows the birth date, the date of
-processing and the days of life, its own scale, the emblem, and is byte for byte what the window
-and biorhythm-render draw.
+  points a day, each in its colour, and a legend naming them.
+It is simpler than biorhythm-serve's chart, which also has the table of each day's values, the
+birth date, the date of processing and the days of life, its own scale and the emblem, and is
+byte for byte what the window and biorhythm-render draw. With a table drawn value by value
+(`--table`, 155 texts more) it is a chart of about ours, and several times slower.
 
-Usage: aiohttp_chart_service.py PORT PROCESSES
+Usage: aiohttp_chart_service.py PORT PROCESSES [--table]
 """
 import calendar
 import datetime
@@ -41,9 +41,10 @@ def fonts():
 
 
 TITLE, SMALL, LABEL = fonts()
+MONO = ImageFont.truetype(FONTS + "DejaVuSansMono.ttf", 9)
 
 
-def draw(day, month, year, name, period_month, period_year):
+def draw(day, month, year, name, period_month, period_year, table):
     born = datetime.date(year, month, day)
     first = datetime.date(period_year, period_month, 1)
     days = calendar.monthrange(period_year, period_month)[1]
@@ -56,7 +57,8 @@ def draw(day, month, year, name, period_month, period_year):
     for d in range(days):
         x = LEFT + d * step
         pen.line([(x, TOP), (x, BOTTOM)], fill=(225, 225, 225))
-        pen.text((x, BOTTOM + 4), str(d + 1), font=SMALL, fill="black", anchor="ma")
+    pen.text((LEFT, BOTTOM + 4), " ".join(f"{d + 1:<2}" for d in range(days)), font=MONO,
+             fill="black")
     pen.line([(LEFT, middle), (RIGHT, middle)], fill="black")
     lived = (first - born).days
     for index, (cycle, period, colour) in enumerate(CYCLES):
@@ -69,6 +71,14 @@ def draw(day, month, year, name, period_month, period_year):
         legend = LEFT + index * 190
         pen.line([(legend, 335), (legend + 24, 335)], fill=colour, width=2)
         pen.text((legend + 30, 329), f"{cycle} ({period} days)", font=LABEL, fill="black")
+    if table:
+        draw_table(pen, days, step, lived)
+    out = io.BytesIO()
+    image.save(out, "JPEG", quality=90)
+    return out.getvalue()
+
+
+def draw_table(pen, days, step, lived):
     column = (RIGHT - LEFT + step) / days
     for d in range(days):
         x = LEFT + d * column + column / 2
@@ -80,30 +90,30 @@ def draw(day, month, year, name, period_month, period_year):
     for row in range(5):
         pen.line([(LEFT, TABLE_TOP - 5 + row * ROW), (RIGHT + step, TABLE_TOP - 5 + row * ROW)],
                  fill=(160, 160, 160))
-    out = io.BytesIO()
-    image.save(out, "JPEG", quality=90)
-    return out.getvalue()
 
 
 async def chart(request):
     q = request.query
     try:
         body = draw(int(q["day"]), int(q["month"]), int(q["year"]), q["name"],
-                    int(q["period_month"]), int(q["period_year"]))
+                    int(q["period_month"]), int(q["period_year"]), request.app["table"])
     except (KeyError, ValueError):
         return web.json_response({"error": "bad request"}, status=400)
     return web.Response(body=body, content_type="image/jpeg")
 
 
-def serve(port):
+def serve(port, table):
     app = web.Application()
+    app["table"] = table
     app.router.add_get("/v1/chart.jpg", chart)
     web.run_app(app, host="127.0.0.1", port=port, reuse_port=True, print=None, access_log=None)
 
 
 if __name__ == "__main__":
     port, processes = int(sys.argv[1]), int(sys.argv[2])
-    workers = [multiprocessing.Process(target=serve, args=(port,)) for _ in range(processes)]
+    with_table = sys.argv[3:] == ["--table"]
+    workers = [multiprocessing.Process(target=serve, args=(port, with_table))
+               for _ in range(processes)]
     for worker in workers:
         worker.start()
 
